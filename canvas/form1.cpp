@@ -1,0 +1,169 @@
+#include "canvas/form1.h"
+
+#include "engine/numeric.h"
+#include "ui/platform.h"
+#include "ui/twips.h"
+#include "ui/windowflags.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr int escape = 27;
+constexpr double fallbackRefreshHz = 60.0;
+
+// The 16-bit value nearest to a centre coordinate.
+std::int16_t saturate16(double value)
+{
+    return static_cast<std::int16_t>(std::clamp(value, double(std::numeric_limits<std::int16_t>::min()),
+                                                double(std::numeric_limits<std::int16_t>::max())));
+}
+} // namespace
+
+Form1::Form1(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_stepper([this] { engine::step(*this, m_surface); })
+{
+    setWindowTitle(QStringLiteral("Form1"));
+    ui::keepOutOfTaskbar(this);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    // The design size until Form_Load sizes the window to the screen.
+    const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()));
+    resize(scale.size(8130, 6150));
+    move(0, 0);
+
+    // Repaints are coalesced to the display's frame rate; the image keeps
+    // everything drawn in between, so nothing is lost.
+    m_repaint.setSingleShot(true);
+    connect(&m_repaint, &QTimer::timeout, this, &Form1::repaintDirty);
+    m_surface.setDirtyCallback([this] {
+        if (!m_repaint.isActive())
+            m_repaint.start();
+    });
+    resetSurface();
+}
+
+Form1::~Form1() = default;
+
+double Form1::centreOf(double extentTwips)
+{
+    return engine::roundHalfEven(extentTwips / 2);
+}
+
+void Form1::Form_Load()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    setGeometry(area);
+
+    const double twipsPerPixel = ui::twipsPerPixel(screen);
+    m_screenCentre = QPointF(centreOf(width() * twipsPerPixel), centreOf(height() * twipsPerPixel));
+    CenterX = saturate16(m_screenCentre.x());
+    CenterY = saturate16(m_screenCentre.y());
+    resetSurface();
+
+    if (m_splash)
+        m_splash();
+}
+
+void Form1::resetSurface()
+{
+    QScreen *screen = this->screen();
+    m_surface.reset(size(), devicePixelRatioF(), ui::twipsPerPixel(screen), palette().color(QPalette::Window));
+    // On screens too large for a 16-bit centre the drawing is shifted by
+    // what the centre lacks, so patterns still grow from the screen centre.
+    m_surface.setOrigin(m_screenCentre.isNull() ? QPointF()
+                                                : m_screenCentre - QPointF(CenterX, CenterY));
+    const double hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : fallbackRefreshHz;
+    m_repaint.setInterval(std::max(1, int(1000.0 / hz)));
+}
+
+void Form1::Form_Activate()
+{
+    if (!firstTime && m_showDialog)
+        m_showDialog();
+    firstTime = true;
+}
+
+void Form1::Form_Click()
+{
+    if (m_showDialog)
+        m_showDialog();
+}
+
+void Form1::Form_KeyPress(int KeyAscii)
+{
+    if (KeyAscii == escape)
+        ui::confirmQuit();
+}
+
+void Form1::Main()
+{
+    engine::startRun(*this, m_surface);
+    m_stepper.start();
+}
+
+void Form1::setPenWidth(int pixels)
+{
+    m_surface.setPenWidth(pixels);
+}
+
+bool Form1::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        const bool handled = QWidget::event(event);
+        Form_Activate();
+        return handled;
+    }
+    return QWidget::event(event);
+}
+
+void Form1::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRect r = event->rect();
+    const qreal dpr = m_surface.image().devicePixelRatio();
+    painter.drawImage(r, m_surface.image(),
+                      QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+}
+
+void Form1::repaintDirty()
+{
+    const QRect dirty = m_surface.takeDirty();
+    if (!dirty.isEmpty())
+        update(dirty);
+}
+
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    // Only keys that produce a character reach Form_KeyPress.
+    if (event->key() == Qt::Key_Escape)
+        Form_KeyPress(escape);
+    else if (!event->text().isEmpty())
+        Form_KeyPress(event->text().at(0).unicode());
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void Form1::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (rect().contains(event->position().toPoint()))
+        Form_Click();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // The canvas lives as long as the program; a request to close it asks
+    // the same question as Esc.
+    event->ignore();
+    ui::confirmQuit();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "engine/pattern.h"
+#include "ui/canvassurface.h"
+#include "ui/stepper.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+// The canvas: a borderless window over the whole primary screen that the
+// pattern is drawn on. It owns the pattern variables (inherited, so the
+// dialog writes Form1.theDew and friends directly) and the run.
+class Form1 : public QWidget, public engine::PatternVariables
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // True once the canvas has been activated for the first time.
+    bool firstTime = false;
+
+    // Sizes the window to the screen and computes the centre. Runs once,
+    // before the window is first shown.
+    void Form_Load();
+    // Each time the canvas becomes the active window.
+    void Form_Activate();
+    // A mouse click on the canvas.
+    void Form_Click();
+    // A character key; KeyAscii is its character code. Esc asks to quit.
+    void Form_KeyPress(int KeyAscii);
+
+    // Starts a new run, replacing any run in progress at once. Returns to the
+    // event loop, where the stepper carries the run on.
+    void Main();
+
+    // The canvas's pen width in pixels.
+    void setPenWidth(int pixels);
+    int penWidth() const { return m_surface.penWidth(); }
+
+    // What Form_Activate and Form_Click show: the settings dialog.
+    void setShowDialog(std::function<void()> show) { m_showDialog = std::move(show); }
+    // What Form_Load runs last: the splash sequence.
+    void setSplashSequence(std::function<void()> splash) { m_splash = std::move(splash); }
+
+    // The centre coordinate, in twips, of an extent of extentTwips: half of
+    // it, rounded half to even.
+    static double centreOf(double extentTwips);
+
+    // The screen centre a run is drawn around, in twips; equal to
+    // (CenterX, CenterY) unless the screen is too large for 16 bits.
+    QPointF screenCentre() const { return m_screenCentre; }
+
+    const ui::CanvasSurface &surface() const { return m_surface; }
+    const ui::Stepper &stepper() const { return m_stepper; }
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void resetSurface();
+    void repaintDirty();
+
+    ui::CanvasSurface m_surface;
+    ui::Stepper m_stepper;
+    QTimer m_repaint;
+    QPointF m_screenCentre;
+    std::function<void()> m_showDialog;
+    std::function<void()> m_splash;
+};

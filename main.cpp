@@ -1,0 +1,30 @@
+// Quorlith draws decorative parametric patterns over the whole screen.
+//
+// How a step flows: the "Pattern Maker" dialog (Form2) writes the pattern
+// variables of the canvas (Form1) and calls Form1::Main(); Main() resets the
+// run and arms a stepper in the Qt event loop; each time slice the stepper
+// runs complete engine steps, which draw through the canvas surface into the
+// canvas's image; the canvas repaints the changed part of the screen at the
+// display's frame rate; between slices the event loop handles the user.
+
+#include "canvas/form1.h"
+
+#include "quorlith/identity.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(quorlith::identity::title));
+    QApplication::setApplicationVersion(QString::fromUtf8(quorlith::identity::version));
+    // The program ends only through the quit confirmation, never because its
+    // last visible window closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Form1 canvas;
+    canvas.Form_Load();
+    canvas.show();
+    canvas.activateWindow();
+    return QApplication::exec();
+}

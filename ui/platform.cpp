@@ -1,0 +1,108 @@
+#include "ui/platform.h"
+
+#include "quorlith/identity.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QTime>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace ui {
+namespace {
+
+MessageBoxHandler &messageBoxHandler()
+{
+    static MessageBoxHandler handler;
+    return handler;
+}
+
+Clock &clock()
+{
+    static Clock instance;
+    return instance;
+}
+
+ProgramEnd &programEnd()
+{
+    static ProgramEnd instance;
+    return instance;
+}
+
+Answer showRealMessageBox(const MessageRequest &request)
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::NoIcon);
+    box.setWindowTitle(request.title.isEmpty() ? QString::fromUtf8(quorlith::identity::title) : request.title);
+    box.setText(request.text);
+    box.setWindowModality(Qt::ApplicationModal);
+    if (request.buttons == Buttons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        // Without a No-as-escape rule Esc would not close the box.
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return Answer::Ok;
+}
+
+} // namespace
+
+void setMessageBoxHandler(MessageBoxHandler handler) { messageBoxHandler() = std::move(handler); }
+void setClock(Clock clockFunction) { clock() = std::move(clockFunction); }
+void setProgramEnd(ProgramEnd end) { programEnd() = std::move(end); }
+
+Answer messageBox(const MessageRequest &request)
+{
+    if (const auto &handler = messageBoxHandler())
+        return handler(request);
+    return showRealMessageBox(request);
+}
+
+double secondsSinceMidnight()
+{
+    if (const auto &replaced = clock())
+        return replaced();
+    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+}
+
+void pumpEvents(int maxWaitMs)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (maxWaitMs <= 0)
+        return;
+    // Sleep in the event dispatcher until an event arrives or the timer
+    // wakes it, so waiting keeps no processor core busy.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(maxWaitMs);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void endProgram(int exitCode)
+{
+    if (const auto &replaced = programEnd()) {
+        replaced(exitCode);
+        return;
+    }
+    // At once: no event, timer or destructor may run another handler.
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
+bool confirmQuit()
+{
+    const Answer answer = messageBox({QStringLiteral("Sure you wanna quit?"), QStringLiteral("Exit"), Buttons::YesNo});
+    if (answer == Answer::Yes) {
+        endProgram(0);
+        return true;
+    }
+    return false;
+}
+
+} // namespace ui

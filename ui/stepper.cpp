@@ -1,0 +1,60 @@
+#include "ui/stepper.h"
+
+#include <QThread>
+
+namespace ui {
+namespace {
+// How often a paused stepper looks whether the nested loop has ended, in ms.
+constexpr int pausedPollMs = 10;
+// Steps between two looks at the clock; a step is well under a microsecond.
+constexpr int stepsPerClockCheck = 16;
+} // namespace
+
+Stepper::Stepper(std::function<void()> step, QObject *parent)
+    : QObject(parent)
+    , m_step(std::move(step))
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &Stepper::runSlice);
+}
+
+void Stepper::start()
+{
+    m_running = true;
+    m_steps = 0;
+    m_loopLevel = QThread::currentThread()->loopLevel();
+    m_timer.start(0);
+}
+
+void Stepper::stop()
+{
+    m_running = false;
+    m_timer.stop();
+}
+
+void Stepper::runSlice()
+{
+    if (!m_running)
+        return;
+    // A deeper loop than ours belongs to a handler that has not returned
+    // (a modal box): wait, without busy-looping, until it is gone.
+    if (QThread::currentThread()->loopLevel() > m_loopLevel) {
+        if (m_timer.interval() != pausedPollMs)
+            m_timer.start(pausedPollMs);
+        return;
+    }
+    if (m_timer.interval() != 0)
+        m_timer.start(0);
+
+    QElapsedTimer clock;
+    clock.start();
+    const auto sliceNs = std::chrono::duration_cast<std::chrono::nanoseconds>(m_slice).count();
+    do {
+        for (int i = 0; i < stepsPerClockCheck && m_running; ++i) {
+            m_step();
+            ++m_steps;
+        }
+    } while (m_running && clock.nsecsElapsed() < sliceNs);
+}
+
+} // namespace ui
