@@ -2,7 +2,7 @@
 
 #include "quorlith/identity.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMessageBox>
 #include <QTime>
 #include <QTimer>
@@ -33,7 +33,9 @@ ProgramEnd &programEnd()
 
 Answer showRealMessageBox(const MessageRequest &request)
 {
-    QMessageBox box;
+    // Owned by the active window, so the window manager keeps it above that
+    // window and gives it the focus.
+    QMessageBox box(QApplication::activeWindow());
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(request.title.isEmpty() ? QString::fromUtf8(quorlith::identity::title) : request.title);
     box.setText(request.text);
@@ -73,7 +75,7 @@ double secondsSinceMidnight()
 
 void pumpEvents(int maxWaitMs)
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QApplication::processEvents(QEventLoop::AllEvents);
     if (maxWaitMs <= 0)
         return;
     // Sleep in the event dispatcher until an event arrives or the timer
@@ -81,7 +83,7 @@ void pumpEvents(int maxWaitMs)
     QTimer wake;
     wake.setSingleShot(true);
     wake.start(maxWaitMs);
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void endProgram(int exitCode)
