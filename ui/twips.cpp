@@ -1,14 +1,26 @@
 #include "ui/twips.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
 namespace {
 constexpr double twipsPerInch = 1440.0;
 constexpr double fallbackDpi = 96.0;
+// The design font's average character width in pixels at 96 DPI, against
+// which the default font is measured (the classic 8-point dialog font).
+constexpr double designAverageCharWidth = 5.0;
 } // namespace
+
+double designZoom()
+{
+    const QFontMetricsF metrics(QApplication::font());
+    return std::max(1.0, metrics.averageCharWidth() / designAverageCharWidth);
+}
 
 double twipsPerPixel(const QScreen *screen)
 {

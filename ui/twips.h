@@ -10,6 +10,12 @@ namespace ui {
 // 15 at 96 DPI.
 double twipsPerPixel(const QScreen *screen);
 
+// The zoom that makes a design drawn in twips for the classic 8-point dialog
+// font fit the toolkit's default font: one factor for a whole window, so the
+// design keeps its proportions and every caption stays readable. 1 when the
+// default font is no larger than the design's.
+double designZoom();
+
 // Converts a design's twips to pixels. `zoom` enlarges a whole window's
 // design by one factor (used where the default font is larger than the font
 // the design was drawn for), so the design keeps its proportions.
