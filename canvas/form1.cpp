@@ -131,7 +131,7 @@ void Form1::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect r = event->rect();
-    const qreal dpr = m_surface.image().devicePixelRatio();
+    const qreal dpr = m_surface.devicePixelRatio();
     painter.drawImage(r, m_surface.image(),
                       QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
 }

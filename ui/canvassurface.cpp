@@ -34,28 +34,49 @@ bool clipLine(QPointF &a, QPointF &b, const QRectF &rect)
     const double dy = b.y() - a.y();
     if (!std::isfinite(dx) || !std::isfinite(dy))
         return false;
-    double t0 = 0.0;
-    double t1 = 1.0;
+    // Liang-Barsky over the edges left, right, top, bottom.
     const std::array<double, 4> p{-dx, dx, -dy, dy};
     const std::array<double, 4> q{a.x() - rect.left(), rect.right() - a.x(), a.y() - rect.top(),
                                   rect.bottom() - a.y()};
-    for (std::size_t i = 0; i < 4; ++i) {
+    double t0 = 0.0;
+    double t1 = 1.0;
+    int edge0 = -1; // the edge that cut each end, if any
+    int edge1 = -1;
+    for (int i = 0; i < 4; ++i) {
         if (p[i] == 0.0) {
             if (q[i] < 0.0)
                 return false;
             continue;
         }
         const double t = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
+        if (p[i] < 0.0 && t > t0) {
+            t0 = t;
+            edge0 = i;
+        } else if (p[i] > 0.0 && t < t1) {
+            t1 = t;
+            edge1 = i;
+        }
         if (t0 > t1)
             return false;
     }
-    const QPointF start = a;
-    a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
-    b = QPointF(start.x() + t1 * dx, start.y() + t1 * dy);
+    // A cut end lies exactly on its edge; the other coordinate is
+    // interpolated and kept inside, as rounding far away may push it out.
+    const auto cut = [&](double t, int edge) {
+        double x = a.x() + t * dx;
+        double y = a.y() + t * dy;
+        switch (edge) {
+        case 0: x = rect.left(); break;
+        case 1: x = rect.right(); break;
+        case 2: y = rect.top(); break;
+        case 3: y = rect.bottom(); break;
+        default: break;
+        }
+        return QPointF(std::clamp(x, rect.left(), rect.right()), std::clamp(y, rect.top(), rect.bottom()));
+    };
+    const QPointF start = edge0 < 0 ? a : cut(t0, edge0);
+    const QPointF end = edge1 < 0 ? b : cut(t1, edge1);
+    a = start;
+    b = end;
     return true;
 }
 
@@ -68,8 +89,9 @@ void CanvasSurface::reset(QSize logicalSize, qreal devicePixelRatio, double twip
     m_dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     m_twipsPerPixel = twipsPerPixel;
     const QSize deviceSize(qCeil(logicalSize.width() * m_dpr), qCeil(logicalSize.height() * m_dpr));
+    // The image carries no device pixel ratio of its own: the surface maps
+    // twips straight to device pixels, and painters must not scale again.
     m_image = QImage(deviceSize, QImage::Format_RGB32);
-    m_image.setDevicePixelRatio(m_dpr);
     m_image.fill(initial);
     m_dirty = m_image.rect();
 }

@@ -40,8 +40,9 @@ public:
     void drawLine(float x1, float y1, float x2, float y2, engine::Colour colour) override;
     void drawCircle(float x, float y, float radius, engine::Colour colour) override;
 
-    // The image with everything drawn so far.
+    // The image with everything drawn so far, in device pixels.
     const QImage &image() const { return m_image; }
+    qreal devicePixelRatio() const { return m_dpr; }
     // The part changed since the last call, in logical pixels, and forgets it.
     QRect takeDirty();
     bool isDirty() const { return !m_dirty.isEmpty(); }

@@ -1,0 +1,2 @@
+quorlith_window_test(canvas_test SOURCES canvas_test.cpp LIBRARIES quorlith_canvas)
+quorlith_window_test(surface_test SOURCES surface_test.cpp LIBRARIES quorlith_ui)

@@ -1,0 +1,256 @@
+#include "testmain.h"
+
+#include "canvas/form1.h"
+#include "ui/platform.h"
+#include "ui/twips.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <cmath>
+
+// Form1: load, centre, keys, runs, restarts and the pause while a modal box is open.
+class CanvasTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QList<ui::MessageRequest> m_boxes;
+    QList<int> m_ends;
+    ui::Answer m_answer = ui::Answer::No;
+    std::function<void()> m_whileBoxOpen;
+
+    void setDefaults(Form1 &form)
+    {
+        form.CenterX = 7680;
+        form.CenterY = 5760;
+        form.theDew = "sin";
+        form.theDewette = "sin";
+        form.Means = "point";
+        form.radius = 1000;
+        form.circleRadius = 1000;
+        form.eyeStep = 0.1;
+        form.progression = 0.01;
+        form.redFun = 255;
+        form.ice = 3.14156;
+    }
+
+    // Runs the event loop until the run has done at least `steps` more steps.
+    static void runSteps(const Form1 &form, std::uint64_t steps)
+    {
+        const std::uint64_t target = form.stepper().stepCount() + steps;
+        QTRY_VERIFY_WITH_TIMEOUT(form.stepper().stepCount() >= target, 10000);
+    }
+
+private slots:
+    void init()
+    {
+        m_boxes.clear();
+        m_ends.clear();
+        m_answer = ui::Answer::No;
+        m_whileBoxOpen = nullptr;
+        ui::setMessageBoxHandler([this](const ui::MessageRequest &request) {
+            m_boxes << request;
+            if (m_whileBoxOpen)
+                m_whileBoxOpen();
+            return m_answer;
+        });
+        ui::setProgramEnd([this](int code) { m_ends << code; });
+    }
+
+    void cleanup()
+    {
+        ui::setMessageBoxHandler({});
+        ui::setProgramEnd({});
+    }
+
+    void centreRoundsHalvesToEven_data()
+    {
+        QTest::addColumn<double>("twips");
+        QTest::addColumn<double>("centre");
+        QTest::newRow("1024 pixels") << 15360.0 << 7680.0;
+        QTest::newRow("768 pixels") << 11520.0 << 5760.0;
+        QTest::newRow("7680.5 goes down") << 15361.0 << 7680.0;
+        QTest::newRow("7681.5 goes up") << 15363.0 << 7682.0;
+        QTest::newRow("7680.75") << 15361.5 << 7681.0;
+    }
+    void centreRoundsHalvesToEven()
+    {
+        QFETCH(double, twips);
+        QFETCH(double, centre);
+        QCOMPARE(Form1::centreOf(twips), centre);
+    }
+
+    void loadCoversTheScreenAndFindsItsCentre()
+    {
+        Form1 form;
+        form.Form_Load();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(form.geometry(), screen);
+        const double tpp = ui::twipsPerPixel(QGuiApplication::primaryScreen());
+        QCOMPARE(double(form.CenterX), Form1::centreOf(screen.width() * tpp));
+        QCOMPARE(double(form.CenterY), Form1::centreOf(screen.height() * tpp));
+        QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(form.penWidth(), 1);
+        // Until the first run the canvas shows the toolkit's default background.
+        QCOMPARE(form.surface().image().pixelColor(5, 5), form.palette().color(QPalette::Window));
+    }
+
+    void escapeAsksToQuit_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QList<int>>("ends");
+        QTest::newRow("yes ends with 0") << int(ui::Answer::Yes) << QList<int>{0};
+        QTest::newRow("no goes on") << int(ui::Answer::No) << QList<int>{};
+    }
+    void escapeAsksToQuit()
+    {
+        QFETCH(int, answer);
+        QFETCH(QList<int>, ends);
+        m_answer = ui::Answer(answer);
+        Form1 form;
+        form.Form_Load();
+        form.show();
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, QStringLiteral("Sure you wanna quit?"));
+        QCOMPARE(m_boxes[0].title, QStringLiteral("Exit"));
+        QCOMPARE(m_boxes[0].buttons, ui::Buttons::YesNo);
+        QCOMPARE(m_ends, ends);
+    }
+
+    void otherKeysDoNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("return") << int(Qt::Key_Return) << QStringLiteral("\r");
+        QTest::newRow("letter") << int(Qt::Key_Q) << QStringLiteral("q");
+        QTest::newRow("space") << int(Qt::Key_Space) << QStringLiteral(" ");
+        QTest::newRow("arrow") << int(Qt::Key_Left) << QString();
+        QTest::newRow("F1") << int(Qt::Key_F1) << QString();
+    }
+    void otherKeysDoNothing()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        Form1 form;
+        form.show();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&form, &press);
+        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(m_ends.isEmpty());
+    }
+
+    void closingTheCanvasAsksToQuitAndKeepsIt()
+    {
+        Form1 form;
+        form.show();
+        QVERIFY(!form.close());
+        QVERIFY(form.isVisible());
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].title, QStringLiteral("Exit"));
+    }
+
+    void mainStartsARunThatDrawsIntoTheKeptImage()
+    {
+        Form1 form;
+        form.Form_Load();
+        setDefaults(form);
+        form.Main();
+        QCOMPARE(form.stepper().stepCount(), 0u);
+        runSteps(form, 100);
+        // The first point of the worked example, in pixels at this screen's scale.
+        const double tpp = ui::twipsPerPixel(form.screen());
+        const QImage &image = form.surface().image();
+        const QPoint first(int(std::floor(7580.198 / tpp)), int(std::floor(6755.016 / tpp)));
+        // Later turns of the circle pass the same pixel, so only the hue is fixed.
+        const QColor seen = image.pixelColor(first);
+        QVERIFY2(seen.red() > 0 && seen.green() == 0 && seen.blue() == 0, qPrintable(seen.name()));
+        // Everything else stays black away from the circle.
+        QCOMPARE(image.pixelColor(2, 2), QColor(Qt::black));
+    }
+
+    void restartReplacesTheRunAtOnce()
+    {
+        Form1 form;
+        form.Form_Load();
+        setDefaults(form);
+        form.Main();
+        runSteps(form, 50);
+        QVERIFY(form.X != form.CenterX);
+        const double advancedIce = form.ice;
+        // A restart from a handler resets the point and starts counting again,
+        // continuing from whatever the variables now hold.
+        form.Main();
+        QCOMPARE(form.X, double(form.CenterX));
+        QCOMPARE(form.Y, double(form.CenterY));
+        QVERIFY(form.firstLine);
+        QCOMPARE(form.stepper().stepCount(), 0u);
+        QCOMPARE(form.j, advancedIce / 2);
+        runSteps(form, 10);
+    }
+
+    void tenThousandRestartsKeepWorking()
+    {
+        Form1 form;
+        form.Form_Load();
+        setDefaults(form);
+        // Each restart comes from a handler run by the event loop, as a press
+        // of "Ready!" during a run does.
+        int restarts = 0;
+        QTimer presser;
+        QObject::connect(&presser, &QTimer::timeout, &form, [&] {
+            form.ice = 3.14156;
+            form.Main();
+            ++restarts;
+        });
+        form.Main();
+        presser.start(0);
+        QTRY_VERIFY_WITH_TIMEOUT(restarts >= 10000, 60000);
+        presser.stop();
+        // The last run is alive and draws from its own start.
+        runSteps(form, 20);
+        QVERIFY(form.stepper().isRunning());
+    }
+
+    void aModalBoxFreezesTheRunUntilItCloses()
+    {
+        Form1 form;
+        form.Form_Load();
+        setDefaults(form);
+        form.show();
+        form.Main();
+        runSteps(form, 50);
+
+        std::uint64_t stepsWhenOpened = 0;
+        std::uint64_t stepsWhenClosed = 0;
+        double xWhenOpened = 0;
+        double xWhenClosed = 0;
+        m_whileBoxOpen = [&] {
+            stepsWhenOpened = form.stepper().stepCount();
+            xWhenOpened = form.X;
+            // A modal box runs a nested event loop for a while.
+            QEventLoop loop;
+            QTimer::singleShot(200, &loop, &QEventLoop::quit);
+            loop.exec();
+            stepsWhenClosed = form.stepper().stepCount();
+            xWhenClosed = form.X;
+        };
+        m_answer = ui::Answer::No;
+        // Esc arrives from the event loop while the run draws.
+        QTimer::singleShot(0, &form, [&] { QTest::keyClick(&form, Qt::Key_Escape); });
+        QTRY_COMPARE(m_boxes.size(), 1);
+        QVERIFY(stepsWhenOpened > 0);
+        QCOMPARE(stepsWhenClosed, stepsWhenOpened);
+        QCOMPARE(xWhenClosed, xWhenOpened);
+        // After No the run goes on from the same state.
+        runSteps(form, 10);
+        QVERIFY(m_ends.isEmpty());
+    }
+};
+
+QUORLITH_WINDOW_TEST_MAIN(CanvasTest)
+#include "canvas_test.moc"
