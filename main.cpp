@@ -8,6 +8,7 @@
 // display's frame rate; between slices the event loop handles the user.
 
 #include "canvas/form1.h"
+#include "dialog/form2.h"
 
 #include "quorlith/identity.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     Form1 canvas;
+    canvas.setShowDialog([&canvas] { showForm2(canvas); });
     canvas.Form_Load();
     canvas.show();
     canvas.activateWindow();

@@ -85,6 +85,7 @@ void Form1::resetSurface()
                                                 : m_screenCentre - QPointF(CenterX, CenterY));
     const double hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : fallbackRefreshHz;
     m_repaint.setInterval(std::max(1, int(1000.0 / hz)));
+    update();
 }
 
 void Form1::Form_Activate()

@@ -93,7 +93,8 @@ void CanvasSurface::reset(QSize logicalSize, qreal devicePixelRatio, double twip
     // twips straight to device pixels, and painters must not scale again.
     m_image = QImage(deviceSize, QImage::Format_RGB32);
     m_image.fill(initial);
-    m_dirty = m_image.rect();
+    // A new image is the owner's to show in full; nothing is pending.
+    m_dirty = QRect();
 }
 
 void CanvasSurface::setPenWidth(int pixels)

@@ -11,9 +11,11 @@ namespace ui {
 namespace {
 constexpr double twipsPerInch = 1440.0;
 constexpr double fallbackDpi = 96.0;
-// The design font's average character width in pixels at 96 DPI, against
-// which the default font is measured (the classic 8-point dialog font).
-constexpr double designAverageCharWidth = 5.0;
+// The width of an average character of running text in the font the twips
+// designs were drawn for (the classic 8-point dialog font), in pixels at
+// 96 DPI. Its captions fill their controls almost to the pixel, so the
+// default font is measured against this.
+constexpr double designAverageCharWidth = 4.5;
 } // namespace
 
 double designZoom()

@@ -173,6 +173,31 @@ private slots:
         QCOMPARE(image.pixelColor(2, 2), QColor(Qt::black));
     }
 
+    void theScreenFollowsTheRun()
+    {
+        Form1 form;
+        form.Form_Load();
+        setDefaults(form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        int paints = 0;
+        struct PaintCounter : QObject
+        {
+            int &count;
+            explicit PaintCounter(int &c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter(paints);
+        form.installEventFilter(&counter);
+        form.Main();
+        // Repaints come at the display's pace while the run draws.
+        QTRY_VERIFY(paints >= 3);
+        form.removeEventFilter(&counter);
+    }
+
     void restartReplacesTheRunAtOnce()
     {
         Form1 form;

@@ -1,0 +1,294 @@
+#include "dialog/form2.h"
+
+#include "canvas/form1.h"
+#include "dialog/number.h"
+#include "ui/platform.h"
+#include "ui/twips.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+
+namespace {
+
+// Design of the window, in twips.
+constexpr int clientWidth = 5490;
+constexpr int clientHeight = 3975;
+
+QPointer<Form2> &theForm2()
+{
+    static QPointer<Form2> form;
+    return form;
+}
+
+// Track bar: small change 1, large change 5.
+// Tab into an option group lands on its selected button, as the group is a
+// single tab stop.
+class OptionGroupFocus : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *button = static_cast<QRadioButton *>(watched);
+        if ((reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) || button->isChecked())
+            return false;
+        for (QRadioButton *sibling : button->parentWidget()->findChildren<QRadioButton *>()) {
+            if (sibling->isChecked()) {
+                sibling->setFocus(reason);
+                break;
+            }
+        }
+        return false;
+    }
+};
+
+QSlider *makeSlider(Qt::Orientation orientation, int min, int max, int value, int ticks, QWidget *parent)
+{
+    auto *slider = new QSlider(orientation, parent);
+    slider->setRange(min, max);
+    slider->setValue(value);
+    slider->setSingleStep(1);
+    slider->setPageStep(5);
+    slider->setTickInterval(ticks);
+    if (orientation == Qt::Vertical) {
+        // As a vertical track bar: the minimum at the top.
+        slider->setInvertedAppearance(true);
+        slider->setTickPosition(QSlider::TicksRight);
+    } else {
+        slider->setTickPosition(QSlider::TicksBelow);
+    }
+    return slider;
+}
+
+} // namespace
+
+Form2::Form2(Form1 &canvas, QWidget *parent)
+    : QMainWindow(parent)
+    , m_canvas(canvas)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Pattern Maker"));
+    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    m_zoom = ui::designZoom();
+
+    createMenus();
+    auto *client = new QWidget(this);
+    createControls(client);
+    setCentralWidget(client);
+    setTabOrder();
+
+    const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), m_zoom);
+    client->setMinimumSize(scale.size(clientWidth, clientHeight));
+    resize(scale.pixels(clientWidth), scale.pixels(clientHeight) + menuBar()->sizeHint().height());
+    Command1->setFocus();
+}
+
+void Form2::createMenus()
+{
+    file = menuBar()->addMenu(QStringLiteral("File"));
+    exit = file->addAction(QStringLiteral("Exit"));
+    help = menuBar()->addMenu(QStringLiteral("Help"));
+    about = help->addAction(QStringLiteral("About"));
+    connect(exit, &QAction::triggered, this, &Form2::exit_Click);
+    connect(about, &QAction::triggered, this, &Form2::about_Click);
+}
+
+void Form2::createControls(QWidget *client)
+{
+    const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), m_zoom);
+    auto *groupFocus = new OptionGroupFocus(this);
+    const auto place = [&](QWidget *widget, int left, int top, int width, int height) {
+        widget->setGeometry(scale.rect(left, top, width, height));
+    };
+    const auto frame = [&](const char *caption, int left, int top, int width, int height) {
+        auto *box = new QGroupBox(QString::fromUtf8(caption), client);
+        place(box, left, top, width, height);
+        // Opaque, so a frame placed later covers the one behind it.
+        box->setAutoFillBackground(true);
+        return box;
+    };
+    const auto option = [&](QGroupBox *box, const char *caption, int top, int width, bool selected) {
+        auto *button = new QRadioButton(QString::fromUtf8(caption), box);
+        place(button, 120, top, width, 255);
+        button->installEventFilter(groupFocus);
+        button->setChecked(selected);
+        return button;
+    };
+    const auto label = [&](QWidget *parent, const char *caption, int left, int top, int width, int height) {
+        auto *text = new QLabel(QString::fromUtf8(caption), parent);
+        place(text, left, top, width, height);
+        return text;
+    };
+    const auto textBox = [&](QWidget *parent, const char *text, int left, int top, int width) {
+        auto *edit = new QLineEdit(QString::fromUtf8(text), parent);
+        place(edit, left, top, width, 285);
+        return edit;
+    };
+
+    Frame1 = frame("X Functions", 0, 120, 1455, 1335);
+    Sine = option(Frame1, "Sine", 360, 735, true);
+    Cosine = option(Frame1, "Cosine", 600, 855, false);
+    Tangent = option(Frame1, "Tangent", 840, 975, false);
+
+    // Placed after Frame1 and in front of it: Frame1's right part is hidden.
+    Frame2 = frame("Y Functions", 1080, 120, 1215, 1335);
+    Ysine = option(Frame2, "Sine", 360, 735, true);
+    ycosine = option(Frame2, "Cosine", 600, 855, false);
+    ytangent = option(Frame2, "Tangent", 840, 975, false);
+
+    Frame4 = frame("Type", 2520, 120, 1215, 1335);
+    Points = option(Frame4, "Points", 360, 975, true);
+    Lines = option(Frame4, "Lines", 600, 855, false);
+    Circles = option(Frame4, "Circles", 840, 855, false);
+
+    Label2 = label(client, "Drawing Width", 3840, 120, 1335, 255);
+    DrawSize = makeSlider(Qt::Horizontal, 1, 10, 1, 1, client);
+    place(DrawSize, 3840, 360, 1575, 375);
+
+    Label6 = label(client, "Pi", 3960, 960, 255, 255);
+    PiBox = textBox(client, "3.14156", 4320, 960, 975);
+
+    Label5 = label(client, "Red  Green  Blue", 3960, 1440, 1335, 255);
+    RedSlider = makeSlider(Qt::Vertical, 0, 255, 255, 38, client);
+    place(RedSlider, 3960, 1680, 375, 1335);
+    GreenSlider = makeSlider(Qt::Vertical, 0, 255, 0, 38, client);
+    place(GreenSlider, 4440, 1680, 375, 1335);
+    BlueSlider = makeSlider(Qt::Vertical, 0, 255, 0, 38, client);
+    place(BlueSlider, 4920, 1680, 375, 1335);
+
+    Frame3 = frame("Values", 0, 1560, 1815, 1695);
+    Label1 = label(Frame3, "Radius from center", 240, 360, 1335, 255);
+    centerRadius = textBox(Frame3, "1000", 240, 600, 1335);
+    Label3 = label(Frame3, "Circle Radius", 240, 960, 1335, 255);
+    RadiusOfCircle = textBox(Frame3, "1000", 240, 1200, 1335);
+
+    Frame5 = frame("Increments", 1920, 1560, 1815, 1695);
+    Label4 = label(Frame5, "Frequency", 240, 360, 855, 255);
+    Freq = textBox(Frame5, ".1", 240, 600, 975);
+    RadiusPro = label(Frame5, "Radius from Center", 240, 960, 1455, 255);
+    RadCenter = textBox(Frame5, ".01", 240, 1200, 1215);
+
+    Check1 = new QCheckBox(QStringLiteral("Line Type is bound"), client);
+    place(Check1, 120, 3360, 1815, 375);
+
+    Command1 = new QPushButton(QStringLiteral("Ready!"), client);
+    place(Command1, 3000, 3360, 2055, 495);
+    // Enter in a text box must not press it: the dialog has no default button.
+    Command1->setAutoDefault(false);
+    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+
+    // A solid one-pixel rule along the top edge.
+    Line1 = new QFrame(client);
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setFrameShadow(QFrame::Plain);
+    Line1->setLineWidth(1);
+    Line1->setGeometry(0, 0, scale.pixels(5400), 1);
+
+    const std::initializer_list<std::pair<QWidget *, const char *>> names{
+        {Frame1, "Frame1"}, {Sine, "Sine"}, {Cosine, "Cosine"}, {Tangent, "Tangent"}, {Frame2, "Frame2"},
+        {Ysine, "Ysine"}, {ycosine, "ycosine"}, {ytangent, "ytangent"}, {Frame4, "Frame4"}, {Points, "Points"},
+        {Lines, "Lines"}, {Circles, "Circles"}, {Label2, "Label2"}, {DrawSize, "DrawSize"}, {Label6, "Label6"},
+        {PiBox, "PiBox"}, {Label5, "Label5"}, {RedSlider, "RedSlider"}, {GreenSlider, "GreenSlider"},
+        {BlueSlider, "BlueSlider"}, {Frame3, "Frame3"}, {Label1, "Label1"}, {centerRadius, "centerRadius"},
+        {Label3, "Label3"}, {RadiusOfCircle, "RadiusOfCircle"}, {Frame5, "Frame5"}, {Label4, "Label4"},
+        {Freq, "Freq"}, {RadiusPro, "RadiusPro"}, {RadCenter, "RadCenter"}, {Check1, "Check1"},
+        {Command1, "Command1"}, {Line1, "Line1"}};
+    for (const auto &[widget, name] : names)
+        widget->setObjectName(QString::fromUtf8(name));
+
+    // Labels and frames take no focus.
+    for (QWidget *w : std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, Frame4, Frame5, Label1, Label2,
+                                                       Label3, Label4, Label5, Label6, RadiusPro, Line1})
+        w->setFocusPolicy(Qt::NoFocus);
+}
+
+void Form2::setTabOrder()
+{
+    // Each option group is one tab stop (its selected button); Tab from the
+    // last control returns to "Ready!".
+    const QList<QWidget *> order{Command1, Sine,   Cosine,         Tangent, Ysine,     ycosine,   ytangent,
+                                 centerRadius, Points, Lines,      Circles, DrawSize,  RadiusOfCircle,
+                                 Freq,     RadCenter, RedSlider,   GreenSlider, BlueSlider, Check1, PiBox};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Form2::exit_Click()
+{
+    ui::confirmQuit();
+}
+
+void Form2::about_Click()
+{
+}
+
+void Form2::Command1_Click()
+{
+    Form1 &f = m_canvas;
+    if (Sine->isChecked())
+        f.theDew = "sin";
+    if (Cosine->isChecked())
+        f.theDew = "cos";
+    if (Tangent->isChecked())
+        f.theDew = "tan";
+    if (Ysine->isChecked())
+        f.theDewette = "sin";
+    if (ycosine->isChecked())
+        f.theDewette = "cos";
+    if (ytangent->isChecked())
+        f.theDewette = "tan";
+    if (Points->isChecked())
+        f.Means = "point";
+    if (Lines->isChecked())
+        f.Means = "line";
+    if (Circles->isChecked())
+        f.Means = "circle";
+    // A text that is not a number keeps its variable's previous value.
+    if (const auto value = number(RadiusOfCircle->text()))
+        f.circleRadius = *value;
+    f.setPenWidth(DrawSize->value());
+    if (const auto value = number(centerRadius->text()))
+        f.radius = *value;
+    if (const auto value = number(Freq->text()))
+        f.eyeStep = *value;
+    if (const auto value = number(RadCenter->text()))
+        f.progression = *value;
+    f.redFun = std::int16_t(RedSlider->value());
+    f.blueFun = std::int16_t(BlueSlider->value());
+    f.greenFun = std::int16_t(GreenSlider->value());
+    f.circleStationary = Check1->checkState() != Qt::Unchecked;
+    if (const auto value = number(PiBox->text()))
+        f.ice = *value;
+    hide();
+    f.Main();
+}
+
+void showForm2(Form1 &canvas)
+{
+    QPointer<Form2> &form = theForm2();
+    if (!form)
+        form = new Form2(canvas);
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+Form2 *existingForm2()
+{
+    return theForm2().data();
+}

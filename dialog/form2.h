@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QMainWindow>
+
+class Form1;
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+// "Pattern Maker": the settings window. Nothing in it takes effect until
+// "Ready!" copies every setting into the canvas's pattern variables and starts
+// a new run. Its controls keep the names of the design so handlers and tests
+// read like the design does.
+class Form2 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Form2(Form1 &canvas, QWidget *parent = nullptr);
+
+    // File > Exit: the quit confirmation.
+    void exit_Click();
+    // Help > About.
+    void about_Click();
+    // "Ready!": apply the settings, hide the dialog, start a new run.
+    void Command1_Click();
+
+    // The zoom applied to the design's twips so captions fit the default font.
+    double zoom() const { return m_zoom; }
+
+    QMenu *file = nullptr;
+    QAction *exit = nullptr;
+    QMenu *help = nullptr;
+    QAction *about = nullptr;
+
+    QGroupBox *Frame1 = nullptr;
+    QRadioButton *Sine = nullptr;
+    QRadioButton *Cosine = nullptr;
+    QRadioButton *Tangent = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QRadioButton *Ysine = nullptr;
+    QRadioButton *ycosine = nullptr;
+    QRadioButton *ytangent = nullptr;
+    QGroupBox *Frame4 = nullptr;
+    QRadioButton *Points = nullptr;
+    QRadioButton *Lines = nullptr;
+    QRadioButton *Circles = nullptr;
+    QLabel *Label2 = nullptr;
+    QSlider *DrawSize = nullptr;
+    QLabel *Label6 = nullptr;
+    QLineEdit *PiBox = nullptr;
+    QLabel *Label5 = nullptr;
+    QSlider *RedSlider = nullptr;
+    QSlider *GreenSlider = nullptr;
+    QSlider *BlueSlider = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLineEdit *centerRadius = nullptr;
+    QLabel *Label3 = nullptr;
+    QLineEdit *RadiusOfCircle = nullptr;
+    QGroupBox *Frame5 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *Freq = nullptr;
+    QLabel *RadiusPro = nullptr;
+    QLineEdit *RadCenter = nullptr;
+    QCheckBox *Check1 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QFrame *Line1 = nullptr;
+
+private:
+    void createMenus();
+    void createControls(QWidget *client);
+    void setTabOrder();
+
+    Form1 &m_canvas;
+    double m_zoom = 1.0;
+};
+
+// Shows the one "Pattern Maker" dialog, creating it (with the design-time
+// values) when it does not exist, and brings it to the front with the focus.
+void showForm2(Form1 &canvas);
+
+// The dialog if it exists (it is discarded when closed), else nullptr.
+Form2 *existingForm2();

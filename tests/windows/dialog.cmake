@@ -1,0 +1,2 @@
+quorlith_window_test(dialog_test SOURCES dialog_test.cpp LIBRARIES quorlith_dialog)
+quorlith_window_test(number_test SOURCES number_test.cpp LIBRARIES quorlith_dialog)

@@ -1,0 +1,373 @@
+#include "testmain.h"
+
+#include "canvas/form1.h"
+#include "dialog/form2.h"
+#include "ui/platform.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+
+// The "Pattern Maker" dialog: design-time values, "Ready!", show, hide and close.
+class DialogTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Form1> m_canvas;
+    QList<ui::MessageRequest> m_boxes;
+
+    Form2 &dialog()
+    {
+        showForm2(*m_canvas);
+        Form2 *form = existingForm2();
+        Q_ASSERT(form);
+        return *form;
+    }
+
+    static void closeDialog()
+    {
+        if (Form2 *form = existingForm2()) {
+            form->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    QLineEdit *textBox(Form2 &form, const QString &name)
+    {
+        return form.findChild<QLineEdit *>(name);
+    }
+
+private slots:
+    void init()
+    {
+        m_boxes.clear();
+        ui::setMessageBoxHandler([this](const ui::MessageRequest &request) {
+            m_boxes << request;
+            return ui::Answer::No;
+        });
+        ui::setProgramEnd([](int) { QFAIL("the program must not end"); });
+        m_canvas = std::make_unique<Form1>();
+        m_canvas->Form_Load();
+        m_canvas->setShowDialog([this] { showForm2(*m_canvas); });
+    }
+
+    void cleanup()
+    {
+        closeDialog();
+        m_canvas.reset();
+        ui::setMessageBoxHandler({});
+        ui::setProgramEnd({});
+    }
+
+    void windowHasTheDesignsProperties()
+    {
+        Form2 &form = dialog();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Pattern Maker"));
+        QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+        QCOMPARE(form.parentWidget(), nullptr);
+        const QList<QAction *> menus = form.menuBar()->actions();
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus[0]->text(), QStringLiteral("File"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("Help"));
+        QCOMPARE(form.file->actions().at(0)->text(), QStringLiteral("Exit"));
+        QCOMPARE(form.help->actions().at(0)->text(), QStringLiteral("About"));
+        // Frame2 lies in front of Frame1 where they overlap.
+        QVERIFY(form.Frame1->geometry().intersects(form.Frame2->geometry()));
+        const QWidget *parent = form.Frame1->parentWidget();
+        QVERIFY(parent->children().indexOf(form.Frame2) > parent->children().indexOf(form.Frame1));
+        QCOMPARE(parent->childAt(form.Frame2->geometry().topLeft() + QPoint(2, 20)), form.Frame2);
+    }
+
+    void designTimeValuesApplyAsTheyStand()
+    {
+        Form2 &form = dialog();
+        QCOMPARE(form.focusWidget(), form.Command1);
+        form.Command1_Click();
+        const Form1 &f = *m_canvas;
+        QCOMPARE(f.theDew, std::string("sin"));
+        QCOMPARE(f.theDewette, std::string("sin"));
+        QCOMPARE(f.Means, std::string("point"));
+        QCOMPARE(f.circleRadius, 1000.0);
+        QCOMPARE(f.penWidth(), 1);
+        QCOMPARE(f.radius, 1000.0);
+        QCOMPARE(f.eyeStep, 0.1);
+        QCOMPARE(f.progression, 0.01);
+        QCOMPARE(f.redFun, std::int16_t(255));
+        QCOMPARE(f.blueFun, std::int16_t(0));
+        QCOMPARE(f.greenFun, std::int16_t(0));
+        QCOMPARE(f.circleStationary, false);
+        QCOMPARE(f.ice, 3.14156);
+        // Hidden, not closed, and a run has started from the centre.
+        QVERIFY(!form.isVisible());
+        QCOMPARE(existingForm2(), &form);
+        QVERIFY(f.stepper().isRunning());
+        QCOMPARE(f.X, double(f.CenterX));
+        QCOMPARE(f.j, 3.14156 / 2);
+    }
+
+    void everyControlReachesItsVariable()
+    {
+        Form2 &form = dialog();
+        form.Cosine->setChecked(true);
+        form.ytangent->setChecked(true);
+        form.Circles->setChecked(true);
+        form.RadiusOfCircle->setText(QStringLiteral("250"));
+        form.DrawSize->setValue(7);
+        form.centerRadius->setText(QStringLiteral("-40.5"));
+        form.Freq->setText(QStringLiteral("0.25"));
+        form.RadCenter->setText(QStringLiteral("-1e-3"));
+        form.RedSlider->setValue(10);
+        form.GreenSlider->setValue(20);
+        form.BlueSlider->setValue(30);
+        form.Check1->setChecked(true);
+        form.PiBox->setText(QStringLiteral("0"));
+        form.Command1_Click();
+        const Form1 &f = *m_canvas;
+        QCOMPARE(f.theDew, std::string("cos"));
+        QCOMPARE(f.theDewette, std::string("tan"));
+        QCOMPARE(f.Means, std::string("circle"));
+        QCOMPARE(f.circleRadius, 250.0);
+        QCOMPARE(f.penWidth(), 7);
+        QCOMPARE(f.radius, -40.5);
+        QCOMPARE(f.eyeStep, 0.25);
+        QCOMPARE(f.progression, -1e-3);
+        QCOMPARE(f.redFun, std::int16_t(10));
+        QCOMPARE(f.greenFun, std::int16_t(20));
+        QCOMPARE(f.blueFun, std::int16_t(30));
+        QCOMPARE(f.circleStationary, true);
+        QCOMPARE(f.ice, 0.0);
+    }
+
+    void aGreyedBoxCountsAsTicked()
+    {
+        Form2 &form = dialog();
+        form.Check1->setTristate(true);
+        form.Check1->setCheckState(Qt::PartiallyChecked);
+        form.Command1_Click();
+        QCOMPARE(m_canvas->circleStationary, true);
+    }
+
+    void aTextThatIsNotANumberKeepsThePreviousValue_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        for (const char *box : {"RadiusOfCircle", "centerRadius", "Freq", "RadCenter", "PiBox"}) {
+            for (const char *text : {"", "abc", "nan", "1e999"})
+                QTest::addRow("%s '%s'", box, text) << QString::fromUtf8(box) << QString::fromUtf8(text);
+        }
+    }
+    void aTextThatIsNotANumberKeepsThePreviousValue()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        Form2 &form = dialog();
+        // A first "Ready!" with numbers everywhere.
+        form.RadiusOfCircle->setText(QStringLiteral("11"));
+        form.centerRadius->setText(QStringLiteral("22"));
+        form.Freq->setText(QStringLiteral("0.33"));
+        form.RadCenter->setText(QStringLiteral("0.44"));
+        form.PiBox->setText(QStringLiteral("0.55"));
+        form.Command1_Click();
+        Form1 &f = *m_canvas;
+        // The run advances ice and radius; the next run continues from there.
+        QTRY_VERIFY(f.stepper().stepCount() > 10);
+        const double iceLeft = f.ice;
+        const double radiusLeft = f.radius;
+
+        showForm2(*m_canvas);
+        // Everything else changes, so it shows that it still applies.
+        form.RadiusOfCircle->setText(QStringLiteral("111"));
+        form.centerRadius->setText(QStringLiteral("222"));
+        form.Freq->setText(QStringLiteral("0.333"));
+        form.RadCenter->setText(QStringLiteral("0.444"));
+        form.PiBox->setText(QStringLiteral("0.555"));
+        form.DrawSize->setValue(4);
+        form.Lines->setChecked(true);
+        textBox(form, box)->setText(text);
+        form.Command1_Click();
+
+        QCOMPARE(f.circleRadius, box == "RadiusOfCircle" ? 11.0 : 111.0);
+        QCOMPARE(f.radius, box == "centerRadius" ? radiusLeft : 222.0);
+        QCOMPARE(f.eyeStep, box == "Freq" ? 0.33 : 0.333);
+        QCOMPARE(f.progression, box == "RadCenter" ? 0.44 : 0.444);
+        QCOMPARE(f.ice, box == "PiBox" ? iceLeft : 0.555);
+        QCOMPARE(f.penWidth(), 4);
+        QCOMPARE(f.Means, std::string("line"));
+        QVERIFY(!form.isVisible());
+        QVERIFY(f.stepper().isRunning());
+        QCOMPARE(f.stepper().stepCount(), 0u);
+    }
+
+    void theUsersLocaleReadsTheNumbers()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        Form2 &form = dialog();
+        form.Freq->setText(QStringLiteral("0,25"));
+        form.Command1_Click();
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(m_canvas->eyeStep, 0.25);
+    }
+
+    void readyTwiceStartsAgainFromTheCentre()
+    {
+        Form2 &form = dialog();
+        form.Command1_Click();
+        QTRY_VERIFY(m_canvas->stepper().stepCount() > 10);
+        const QImage first = m_canvas->surface().image().copy();
+        showForm2(*m_canvas);
+        form.Command1_Click();
+        QCOMPARE(m_canvas->X, double(m_canvas->CenterX));
+        QVERIFY(m_canvas->firstLine);
+        QCOMPARE(m_canvas->ice, 3.14156);
+        QVERIFY(!first.isNull());
+    }
+
+    void tabVisitsTheControlsInOrder()
+    {
+        Form2 &form = dialog();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), form.Command1);
+        const QList<QWidget *> expected{form.Sine,      form.Ysine,   form.centerRadius, form.Points,
+                                        form.DrawSize,  form.RadiusOfCircle, form.Freq,  form.RadCenter,
+                                        form.RedSlider, form.GreenSlider, form.BlueSlider, form.Check1,
+                                        form.PiBox,     form.Command1};
+        for (QWidget *next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void anOptionGroupIsOneTabStopAtItsSelection()
+    {
+        Form2 &form = dialog();
+        form.Tangent->setChecked(true);
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.Command1->setFocus();
+        QTest::keyClick(form.Command1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.Tangent);
+        QTest::keyClick(form.Tangent, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.Ysine);
+    }
+
+    void enterInATextBoxDoesNotPressReady()
+    {
+        Form2 &form = dialog();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.Freq->setFocus();
+        QTest::keyClick(form.Freq, Qt::Key_Return);
+        QTest::keyClick(form.Freq, Qt::Key_Escape);
+        QVERIFY(form.isVisible());
+        QVERIFY(!m_canvas->stepper().isRunning());
+    }
+
+    void theCanvasShowsOneDialogHoweverOftenClicked()
+    {
+        m_canvas->Form_Activate(); // first activation opens it by itself
+        Form2 *first = existingForm2();
+        QVERIFY(first && first->isVisible());
+        first->hide();
+        m_canvas->Form_Activate(); // later activations do nothing
+        QVERIFY(!first->isVisible());
+        for (int i = 0; i < 5; ++i)
+            m_canvas->Form_Click();
+        QCOMPARE(existingForm2(), first);
+        QVERIFY(first->isVisible());
+        int dialogs = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            dialogs += qobject_cast<Form2 *>(w) != nullptr;
+        QCOMPARE(dialogs, 1);
+    }
+
+    void hidingKeepsValuesClosingDiscardsThem()
+    {
+        Form2 &form = dialog();
+        form.Freq->setText(QStringLiteral("0.5"));
+        form.Lines->setChecked(true);
+        form.Command1_Click();
+        m_canvas->Form_Click();
+        QCOMPARE(existingForm2(), &form);
+        QCOMPARE(form.Freq->text(), QStringLiteral("0.5"));
+        QVERIFY(form.Lines->isChecked());
+
+        closeDialog();
+        QCOMPARE(existingForm2(), nullptr);
+        QVERIFY(m_canvas->stepper().isRunning()); // the run goes on
+        m_canvas->Form_Click();
+        Form2 *fresh = existingForm2();
+        QVERIFY(fresh);
+        QCOMPARE(fresh->Freq->text(), QStringLiteral(".1"));
+        QVERIFY(fresh->Points->isChecked());
+        QCOMPARE(fresh->focusWidget(), fresh->Command1);
+    }
+
+    void fileExitAsksToQuitAndNoLeavesEverything()
+    {
+        Form2 &form = dialog();
+        form.Command1_Click();
+        showForm2(*m_canvas);
+        form.exit->trigger();
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, QStringLiteral("Sure you wanna quit?"));
+        QCOMPARE(m_boxes[0].title, QStringLiteral("Exit"));
+        QVERIFY(form.isVisible());
+        QVERIFY(m_canvas->stepper().isRunning());
+    }
+
+    void everyCaptionIsFullyReadable()
+    {
+        Form2 &form = dialog();
+        QStringList clipped;
+        const auto check = [&](QWidget *w, int needed, int available, int neededHeight, int availableHeight) {
+            if (needed > available || neededHeight > availableHeight)
+                clipped << QStringLiteral("%1: needs %2x%3, has %4x%5")
+                               .arg(w->objectName())
+                               .arg(needed)
+                               .arg(neededHeight)
+                               .arg(available)
+                               .arg(availableHeight);
+        };
+        for (QLabel *label : form.findChildren<QLabel *>()) {
+            const QFontMetrics fm(label->font());
+            check(label, fm.horizontalAdvance(label->text()), label->contentsRect().width(), fm.height(),
+                  label->contentsRect().height());
+        }
+        for (QAbstractButton *button : form.findChildren<QAbstractButton *>()) {
+            const QSize hint = button->sizeHint();
+            check(button, hint.width(), button->width(), QFontMetrics(button->font()).height(), button->height());
+        }
+        for (QGroupBox *box : form.findChildren<QGroupBox *>()) {
+            QStyleOptionGroupBox option;
+            option.initFrom(box);
+            option.text = box->title();
+            option.subControls = QStyle::SC_GroupBoxLabel;
+            const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                             QStyle::SC_GroupBoxLabel, box);
+            int visible = box->width();
+            if (box == form.Frame1) // the rest of it lies behind Frame2
+                visible = form.Frame2->x() - form.Frame1->x();
+            check(box, title.right() + 1, visible, title.height(), box->height());
+        }
+        for (QLineEdit *edit : form.findChildren<QLineEdit *>()) {
+            const QFontMetrics fm(edit->font());
+            check(edit, fm.horizontalAdvance(edit->text()) + 8, edit->width(), fm.height() + 2, edit->height());
+        }
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    }
+};
+
+QUORLITH_WINDOW_TEST_MAIN(DialogTest)
+#include "dialog_test.moc"
