@@ -1,0 +1,1 @@
+quorlith_window_test(robustness_test SOURCES robustness_test.cpp LIBRARIES quorlith_dialog)
