@@ -1,0 +1,127 @@
+// The registry layer against a real Windows registry (wine's, when the test
+// suite runs it on Linux). run_windows_tests.sh writes the values read here;
+// the two must agree.
+//
+// Built with the Windows cross-compiler and without a test framework: each
+// check prints one line, and the exit code is the number of failed checks.
+
+#include "ui/registry.h"
+
+#include <cstdio>
+#include <string>
+
+using ui::Registry;
+
+namespace {
+
+const std::string testKey = "SOFTWARE\\Quorlith Tests";
+int failures = 0;
+
+void check(bool passed, const std::string &name, const std::string &detail = {})
+{
+    std::printf("%s %s%s%s\n", passed ? "PASS" : "FAIL", name.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    if (!passed)
+        ++failures;
+}
+
+std::string quoted(const std::string &text)
+{
+    return '"' + (text.size() > 40 ? text.substr(0, 40) + "...(" + std::to_string(text.size()) + " bytes)" : text)
+        + '"';
+}
+
+struct ReadCase
+{
+    const char *name;
+    std::string key;
+    std::string value;
+    std::string callerText;
+    bool found;
+    std::string result;
+};
+
+void checkRead(const ReadCase &c)
+{
+    std::uint32_t root = Registry::localMachine;
+    std::string key = c.key;
+    std::string value = c.value;
+    std::string text = c.callerText;
+    bool found = false;
+    try {
+        found = ui::GetKeyValue(Registry::machine(), root, key, value, text);
+    } catch (const Registry::Error &error) {
+        check(false, c.name, std::string("unexpected error: ") + error.what());
+        return;
+    }
+    check(found == c.found && text == c.result, c.name,
+          "found " + std::to_string(found) + " text " + quoted(text) + ", expected found " + std::to_string(c.found)
+              + " text " + quoted(c.result));
+}
+
+} // namespace
+
+int main()
+{
+    const ReadCase reads[] = {
+        {"string drops its NUL", testKey, "Text", "", true, "C:\\Tools\\msinfo32.exe"},
+        {"names ignore case", "software\\QUORLITH TESTS", "text", "", true, "C:\\Tools\\msinfo32.exe"},
+        {"empty string", testKey, "Empty", "old", true, ""},
+        {"string filling the buffer", testKey, "Fits", "", true, std::string(1023, 'F')},
+        {"string longer than the buffer", testKey, "Long", "old", false, ""},
+        {"number reversed behind &h", testKey, "Number", "", true, "&h12345"},
+        {"number of four non-zero bytes", testKey, "Bytes", "", true, "&hABCD"},
+        {"number after the caller's text", testKey, "Bytes", "x", true, "&hxABCD"},
+        {"expandable string keeps the caller's text", testKey, "Expandable", "kept", true, "kept"},
+        {"missing value", testKey, "Absent", "old", false, ""},
+        {"missing key", testKey + "\\Absent", "Text", "old", false, ""},
+        {"system-information path", "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH", "", true,
+         "C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\msinfo32.exe"},
+        {"system-information folder", "SOFTWARE\\Microsoft\\Shared Tools Location", "MSINFO", "", true,
+         "C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo"},
+    };
+    for (const ReadCase &c : reads)
+        checkRead(c);
+
+    // A value of size 0 raises the error the caller's handler takes.
+    {
+        std::uint32_t root = Registry::localMachine;
+        std::string key = testKey;
+        std::string value = "Nothing";
+        std::string text = "old";
+        bool raised = false;
+        try {
+            ui::GetKeyValue(Registry::machine(), root, key, value, text);
+        } catch (const Registry::Error &) {
+            raised = true;
+        }
+        check(raised && text == "old", "value of size 0 raises an error", "text " + quoted(text));
+    }
+
+    // The backend's own results, as the platform gives them.
+    Registry &registry = Registry::machine();
+    Registry::Handle key = 0;
+    check(registry.openKey(Registry::localMachine, testKey + "\\Absent", 0, Registry::keyAllAccess, key)
+              == Registry::fileNotFound,
+          "opening a missing key fails with 2");
+    const long opened = registry.openKey(Registry::localMachine, testKey, 0, Registry::keyAllAccess, key);
+    check(opened == Registry::success && key != 0, "opening with the full access mask",
+          "result " + std::to_string(opened));
+    if (opened == Registry::success) {
+        std::string buffer(Registry::bufferSize, '\0');
+        std::uint32_t type = 0;
+        std::uint32_t size = Registry::bufferSize;
+        const long result =
+            registry.queryValue(key, "Long", type, reinterpret_cast<unsigned char *>(buffer.data()), size);
+        check(result == Registry::moreData && size == 1501, "a value larger than the buffer fails with 234",
+              "result " + std::to_string(result) + " size " + std::to_string(size));
+        size = Registry::bufferSize;
+        const long number =
+            registry.queryValue(key, "Number", type, reinterpret_cast<unsigned char *>(buffer.data()), size);
+        check(number == Registry::success && type == Registry::typeNumber && size == 4, "a number is 4 bytes",
+              "result " + std::to_string(number) + " type " + std::to_string(type) + " size " + std::to_string(size));
+        check(registry.closeKey(key) == Registry::success, "closing the key");
+    }
+
+    std::printf("%d check(s) failed\n", failures);
+    return failures;
+}

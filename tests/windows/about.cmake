@@ -1,0 +1,1 @@
+quorlith_window_test(about_test SOURCES about_test.cpp LIBRARIES quorlith_about)

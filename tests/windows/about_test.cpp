@@ -1,0 +1,289 @@
+#include "testmain.h"
+
+#include "../registry/fakeregistry.h"
+#include "about/frmabout.h"
+#include "ui/launcher.h"
+#include "ui/platform.h"
+#include "ui/twips.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <memory>
+
+// The About box: its texts, keys, tab order, layout and the one box that
+// Help > About shows.
+class AboutTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeRegistry m_registry;
+    QList<ui::MessageRequest> m_boxes;
+
+    static frmAbout &openBox()
+    {
+        showFrmAbout();
+        frmAbout *box = existingFrmAbout();
+        Q_ASSERT(box);
+        return *box;
+    }
+
+    // Runs the deletions that closing a box schedules.
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+private slots:
+    void init()
+    {
+        m_registry = FakeRegistry();
+        m_boxes.clear();
+        ui::setRegistry(&m_registry);
+        ui::setMessageBoxHandler([this](const ui::MessageRequest &request) {
+            m_boxes << request;
+            return ui::Answer::Ok;
+        });
+        ui::setProgramStarter([](const QString &) { return false; });
+    }
+
+    void cleanup()
+    {
+        if (frmAbout *box = existingFrmAbout())
+            box->close();
+        settle();
+        ui::setRegistry(nullptr);
+        ui::setMessageBoxHandler({});
+        ui::setProgramStarter({});
+    }
+
+    void loadFillsInTheIdentity()
+    {
+        frmAbout &box = openBox();
+        QCOMPARE(box.windowTitle(), QStringLiteral("About Quorlith"));
+        QCOMPARE(box.lblVersion->text(), QStringLiteral("Version 1.0.0"));
+        QCOMPARE(box.lblTitle->text(), QStringLiteral("Quorlith"));
+    }
+
+    void closing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("pressesOK");
+
+        QTest::newRow("Enter") << "Return" << true;
+        QTest::newRow("keypad Enter") << "Enter" << true;
+        QTest::newRow("Esc") << "Escape" << true;
+        QTest::newRow("Esc while System Info has the focus") << "EscapeFromSysInfo" << true;
+        QTest::newRow("OK clicked") << "click" << true;
+        QTest::newRow("close box") << "close" << false;
+    }
+
+    void closing()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, pressesOK);
+
+        frmAbout &box = openBox();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QSignalSpy okPressed(box.cmdOK, &QPushButton::clicked);
+        QPointer<frmAbout> watched(&box);
+
+        if (how == "Return")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        else if (how == "Enter")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        else if (how == "Escape")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == "EscapeFromSysInfo") {
+            box.cmdSysInfo->setFocus();
+            QCOMPARE(QApplication::focusWidget(), box.cmdSysInfo);
+            QTest::keyClick(box.cmdSysInfo, Qt::Key_Escape);
+        } else if (how == "click")
+            QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+        else
+            box.close();
+        settle();
+
+        QVERIFY(watched.isNull());
+        QVERIFY(!existingFrmAbout());
+        if (pressesOK)
+            QCOMPARE(okPressed.size(), 1);
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    void opensWithTheFocusOnOK()
+    {
+        frmAbout &box = openBox();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QCOMPARE(QApplication::focusWidget(), box.cmdOK);
+        QVERIFY(box.cmdOK->isDefault());
+    }
+
+    void tabOrder()
+    {
+        frmAbout &box = openBox();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+
+        // Labels, lines and the picture take no focus.
+        const QList<QLabel *> labels = box.findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 6);
+        for (QLabel *label : labels)
+            QVERIFY2(label->focusPolicy() == Qt::NoFocus, qPrintable(label->objectName()));
+
+        // OK, then System Info, and round again.
+        QTest::keyClick(box.cmdOK, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box.cmdSysInfo);
+        QTest::keyClick(box.cmdSysInfo, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box.cmdOK);
+        QTest::keyClick(box.cmdOK, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), box.cmdSysInfo);
+    }
+
+    void oneBoxBroughtToTheFront()
+    {
+        frmAbout &first = openBox();
+        QVERIFY(QTest::qWaitForWindowActive(&first));
+        first.lblVersion->setText(QStringLiteral("changed"));
+
+        // Another window comes to the front; Help > About brings the same
+        // box back, texts and all.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QCOMPARE(&openBox(), &first);
+        QVERIFY(QTest::qWaitForWindowActive(&first));
+        QCOMPARE(first.lblVersion->text(), QStringLiteral("changed"));
+
+        // Once closed, the next one is new, with its texts from the start.
+        first.cmdOK->click();
+        settle();
+        QVERIFY(!existingFrmAbout());
+        frmAbout &second = openBox();
+        QVERIFY(second.isVisible());
+        QCOMPARE(second.lblVersion->text(), QStringLiteral("Version 1.0.0"));
+    }
+
+    void fixedFrameAtItsPlace()
+    {
+        frmAbout &box = openBox();
+        const double twipsPerPixel = ui::twipsPerPixel(QGuiApplication::primaryScreen());
+        const ui::TwipScale zoomed(twipsPerPixel, ui::designZoom());
+        const ui::TwipScale unzoomed(twipsPerPixel);
+
+        QCOMPARE(box.size(), zoomed.size(5730, 3585));
+        QCOMPARE(box.minimumSize(), box.maximumSize());
+        const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
+        QCOMPARE(box.geometry().topLeft() - origin, QPoint(unzoomed.pixels(2340), unzoomed.pixels(1935)));
+
+        const Qt::WindowFlags flags = box.windowFlags();
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(box.testAttribute(Qt::WA_DeleteOnClose));
+    }
+
+    void captionsFit()
+    {
+        frmAbout &box = openBox();
+        for (QLabel *label : {box.lblTitle, box.lblVersion, box.lblDescription, box.Label1}) {
+            const QFontMetrics metrics(label->font());
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), qPrintable(label->objectName()));
+            QVERIFY2(metrics.height() <= label->height(), qPrintable(label->objectName()));
+        }
+        // The notice wraps within its label.
+        const QFontMetrics metrics(box.lblDisclaimer->font());
+        const QRect needed = metrics.boundingRect(QRect(0, 0, box.lblDisclaimer->width(), 10000),
+                                                  Qt::TextWordWrap, box.lblDisclaimer->text());
+        QVERIFY2(needed.height() <= box.lblDisclaimer->height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(needed.height()).arg(box.lblDisclaimer->height())));
+
+        for (QPushButton *button : {box.cmdOK, box.cmdSysInfo}) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+            const QSize needed = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button);
+            const QString detail =
+                QStringLiteral("%1: %2 > %3").arg(button->objectName()).arg(needed.width()).arg(button->width());
+            QVERIFY2(needed.width() <= button->width(), qPrintable(detail));
+            QVERIFY2(text.height() <= button->height(), qPrintable(button->objectName()));
+        }
+    }
+
+    void etchedRule()
+    {
+        frmAbout &box = openBox();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QImage image = box.grab().toImage();
+        const ui::TwipScale &scale = box.scale();
+        const int x = scale.pixels(3000);
+        QCOMPARE(QColor(image.pixel(x, scale.pixels(2445))), QColor(0x80, 0x80, 0x80));
+        QCOMPARE(QColor(image.pixel(x, scale.pixels(2460))), QColor(Qt::white));
+        QCOMPARE(QColor(image.pixel(x, scale.pixels(2460) + 1)), QColor(Qt::white));
+        // The rule starts at its left end, the grey line first.
+        QCOMPARE(QColor(image.pixel(scale.pixels(90), scale.pixels(2445))), QColor(0x80, 0x80, 0x80));
+        QVERIFY(QColor(image.pixel(scale.pixels(90) - 1, scale.pixels(2445))) != QColor(0x80, 0x80, 0x80));
+    }
+
+    void pictures()
+    {
+        if (!QFile::exists(QStringLiteral(":/about.png")) || !QFile::exists(QStringLiteral(":/icon.png")))
+            QSKIP("The program's pictures are not built in.");
+        frmAbout &box = openBox();
+        QVERIFY(!box.windowIcon().isNull());
+        const QPixmap picture = box.picIcon->pixmap();
+        QCOMPARE(picture.size(), QSize(32, 32));
+        const int border = 2 * box.picIcon->frameWidth();
+        QCOMPARE(box.picIcon->size(), QSize(32 + border, 32 + border));
+    }
+
+    void systemInfoButton_data()
+    {
+        QTest::addColumn<bool>("accessKey");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("Alt+S") << true;
+    }
+
+    void systemInfoButton()
+    {
+        QFETCH(bool, accessKey);
+        frmAbout &box = openBox();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        if (accessKey)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+        else
+            QTest::mouseClick(box.cmdSysInfo, Qt::LeftButton);
+
+        // The access key presses the button as an animated click.
+        QTRY_COMPARE(m_boxes.size(), 1);
+        // Neither registry key exists here.
+        QCOMPARE(m_registry.openedKeys(),
+                 (std::vector<std::string>{"SOFTWARE\\Microsoft\\Shared Tools\\MSINFO",
+                                           "SOFTWARE\\Microsoft\\Shared Tools Location"}));
+        QCOMPARE(m_boxes[0].text, QStringLiteral("System Information Is Unavailable At This Time"));
+        QVERIFY(existingFrmAbout());
+    }
+
+    void getKeyValueReadsTheRegistry()
+    {
+        m_registry.values = {{"SOFTWARE\\Quorlith", "Name", 1, std::string("C:\\x.exe\0", 9)}};
+        std::uint32_t root = ui::Registry::localMachine;
+        QString key = QStringLiteral("SOFTWARE\\Quorlith");
+        QString value = QStringLiteral("Name");
+        QString text = QStringLiteral("before");
+        QVERIFY(frmAbout::GetKeyValue(root, key, value, text));
+        QCOMPARE(text, QStringLiteral("C:\\x.exe"));
+
+        value = QStringLiteral("Missing");
+        text = QStringLiteral("before");
+        QVERIFY(!frmAbout::GetKeyValue(root, key, value, text));
+        QCOMPARE(text, QString());
+    }
+};
+
+QUORLITH_WINDOW_TEST_MAIN(AboutTest)
+#include "about_test.moc"

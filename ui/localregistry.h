@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/registry.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// A read-only registry for systems without one. It holds a fixed set of
+// values under HKEY_LOCAL_MACHINE; key and value names compare without regard
+// to case, as the Windows registry's do. For this machine it holds one value:
+// "SOFTWARE\Microsoft\Shared Tools\MSINFO" "PATH", naming the first
+// system-information program found on the PATH.
+class LocalRegistry : public Registry
+{
+public:
+    struct Value
+    {
+        std::string key;
+        std::string name;
+        std::uint32_t type = typeString;
+        std::string data; // the stored bytes, a string's terminating NUL included
+    };
+
+    explicit LocalRegistry(std::vector<Value> values);
+
+    // The registry of a machine whose PATH variable is `searchPath`.
+    static LocalRegistry forSearchPath(const std::string &searchPath);
+
+    // The system-information programs looked for, in order of preference.
+    static const std::vector<std::string> &sysInfoPrograms();
+    // The full path of the first of sysInfoPrograms() that is an executable
+    // file in a folder of searchPath (folders separated by ':'), or "".
+    static std::string findSysInfoProgram(const std::string &searchPath);
+
+    long openKey(std::uint32_t root, const std::string &subKey, std::uint32_t options, std::uint32_t desiredAccess,
+                 Handle &key) override;
+    long queryValue(Handle key, const std::string &valueName, std::uint32_t &type, unsigned char *data,
+                    std::uint32_t &dataSize) override;
+    long closeKey(Handle key) override;
+
+private:
+    std::vector<Value> m_values;
+    std::map<Handle, std::string> m_openKeys; // handle -> key name
+    Handle m_nextHandle = 1;
+};
+
+} // namespace ui

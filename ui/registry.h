@@ -1,0 +1,78 @@
+#pragma once
+
+// The registry as the About box's launcher reads it: the platform's open,
+// query and close calls behind a small interface, and GetKeyValue, which
+// reads one value as text. Plain C++ (no Qt), so the Windows backend and this
+// reader can be cross-compiled and tried against a real registry.
+//
+// Flow: StartSysInfo (launcher.h) -> GetKeyValue -> Registry::machine(),
+// which is advapi32 on Windows and a read-only view of this machine
+// (LocalRegistry) elsewhere.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace ui {
+
+class Registry
+{
+public:
+    using Handle = std::uintptr_t;
+
+    // Root key handle, as the 32-bit value the registry API defines.
+    static constexpr std::uint32_t localMachine = 0x80000002;
+    // Query value, set value, create subkey, enumerate subkeys, notify,
+    // create link and read control.
+    static constexpr std::uint32_t keyAllAccess = 0x2003F;
+
+    // Value types.
+    static constexpr std::uint32_t typeString = 1;
+    static constexpr std::uint32_t typeExpandString = 2;
+    static constexpr std::uint32_t typeBinary = 3;
+    static constexpr std::uint32_t typeNumber = 4;
+
+    // Result codes of the calls, as the platform returns them.
+    static constexpr long success = 0;
+    static constexpr long fileNotFound = 2;
+    static constexpr long accessDenied = 5;
+    static constexpr long invalidHandle = 6;
+    static constexpr long moreData = 234;
+
+    // GetKeyValue's capacity for a value, in bytes.
+    static constexpr std::uint32_t bufferSize = 1024;
+
+    // An error GetKeyValue raises for its caller's error handler: a stored
+    // value it cannot take apart (one of size 0).
+    class Error : public std::runtime_error
+    {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    virtual ~Registry() = default;
+
+    // Opens subKey under root; on success `key` receives its handle.
+    virtual long openKey(std::uint32_t root, const std::string &subKey, std::uint32_t options,
+                         std::uint32_t desiredAccess, Handle &key) = 0;
+    // Reads valueName into data. dataSize is the capacity in bytes on the
+    // way in and the value's size on the way out; a value larger than the
+    // capacity fails with moreData. data may be null to ask for the size.
+    virtual long queryValue(Handle key, const std::string &valueName, std::uint32_t &type, unsigned char *data,
+                            std::uint32_t &dataSize) = 0;
+    virtual long closeKey(Handle key) = 0;
+
+    // This machine's registry, defined by the backend that is built.
+    static Registry &machine();
+};
+
+// Reads the value SubKeyRef of the key KeyName under KeyRoot into KeyVal.
+// Returns false, with KeyVal empty, when the key cannot be opened or the value
+// cannot be read. On success a string value becomes KeyVal; a 32-bit number
+// is appended to KeyVal in hexadecimal behind "&h"; any other type leaves
+// KeyVal as it was. A value of size 0 throws Registry::Error and leaves
+// KeyVal alone. The key is closed on every path.
+bool GetKeyValue(Registry &registry, std::uint32_t &KeyRoot, std::string &KeyName, std::string &SubKeyRef,
+                 std::string &KeyVal);
+
+} // namespace ui
