@@ -1,0 +1,19 @@
+# The splash window, its sequence and the pictures. Linking quorlith_splash
+# alone must bring the pictures' resources along.
+quorlith_window_test(splash_test SOURCES splash_test.cpp LIBRARIES quorlith_splash)
+target_compile_definitions(splash_test PRIVATE QUORLITH_ASSETS_DIR="${CMAKE_CURRENT_LIST_DIR}/../../assets")
+find_path(SPLASH_TEST_XCB_INCLUDE_DIR xcb/xcb.h REQUIRED)
+find_library(SPLASH_TEST_XCB_LIBRARY xcb REQUIRED)
+target_include_directories(splash_test PRIVATE ${SPLASH_TEST_XCB_INCLUDE_DIR})
+target_link_libraries(splash_test PRIVATE ${SPLASH_TEST_XCB_LIBRARY})
+
+# The same tests on a real X server, where the window manager hints, the
+# taskbar states and key delivery are those of X11.
+find_program(XVFB_RUN xvfb-run)
+if(XVFB_RUN)
+  add_test(NAME splash_test_x11 COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:splash_test>)
+  set_tests_properties(splash_test_x11 PROPERTIES LABELS window TIMEOUT 300
+                       ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96")
+else()
+  message(STATUS "xvfb-run not found: the splash tests run offscreen only")
+endif()

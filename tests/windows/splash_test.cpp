@@ -1,0 +1,424 @@
+#include "testmain.h"
+
+#include "splash/frmsplash.h"
+#include "splash/splashsequence.h"
+#include "ui/platform.h"
+#include "ui/twips.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double secondsPerDay = 86400.0;
+
+// A seconds-since-midnight clock that moves on by a fixed step at every
+// reading and restarts at 0 at midnight. Steps and starts in the tests are
+// exact binary fractions, so every reading is exact.
+struct FakeClock
+{
+    double start = 0;
+    double step = 0.5;
+    int reads = 0;
+    // Called at each reading with the seconds since the first one.
+    std::function<void(double elapsed)> onRead;
+
+    double read()
+    {
+        const double elapsed = reads++ * step;
+        if (onRead)
+            onRead(elapsed);
+        double now = start + elapsed;
+        // A wait that mishandles midnight would never end; after ten seconds
+        // the clock stops restarting, so such a wait ends late and fails
+        // the test instead of hanging it.
+        constexpr double hangGuard = 10.0;
+        if (now >= secondsPerDay && elapsed < hangGuard)
+            now -= secondsPerDay;
+        return now;
+    }
+};
+
+// What there was of the splash at one clock reading.
+struct Reading
+{
+    double elapsed;
+    bool splashExists;
+    bool splashVisible;
+};
+
+frmSplash *findSplash()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *splash = qobject_cast<frmSplash *>(widget))
+            return splash;
+    }
+    return nullptr;
+}
+
+xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(qstrlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// A window property of 32-bit items; empty when the window has none.
+std::vector<std::uint32_t> property32(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ANY, 0, 64), nullptr);
+    std::vector<std::uint32_t> items;
+    if (reply && reply->format == 32) {
+        const auto *data = static_cast<const std::uint32_t *>(xcb_get_property_value(reply));
+        items.assign(data, data + xcb_get_property_value_length(reply) / sizeof(std::uint32_t));
+    }
+    std::free(reply);
+    return items;
+}
+
+bool splashVisible()
+{
+    const frmSplash *splash = findSplash();
+    return splash && splash->isVisible();
+}
+
+} // namespace
+
+// The splash picture and the other pictures in the resources, the splash
+// window, and the three-second splash sequence with its key handling.
+class SplashTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeClock m_clock;
+    QList<Reading> m_readings;
+    QFont m_font;
+
+    // Runs the splash sequence on the fake clock, noting at each reading
+    // what there is of the splash, then calling atReading.
+    void runSequence(double start, double step, std::function<void(double)> atReading = {})
+    {
+        m_clock = FakeClock{start, step};
+        m_readings.clear();
+        m_clock.onRead = [this, atReading](double elapsed) {
+            m_readings << Reading{elapsed, findSplash() != nullptr, splashVisible()};
+            if (atReading)
+                atReading(elapsed);
+        };
+        ui::setClock([this] { return m_clock.read(); });
+        runSplashSequence();
+    }
+
+    // The wait ended at the first reading three seconds or more after the
+    // start: not before, and not one reading later.
+    void verifyEndedAfterThreeSeconds()
+    {
+        QVERIFY(m_readings.size() >= 2);
+        QCOMPARE(m_readings.first().elapsed, 0.0);
+        const QByteArray ended = QByteArray("ended after ") + QByteArray::number(m_readings.last().elapsed) + " s";
+        QVERIFY2(m_readings.last().elapsed >= 3.0, ended.constData());
+        QVERIFY2(m_readings.at(m_readings.size() - 2).elapsed < 3.0, ended.constData());
+    }
+
+private slots:
+    void initTestCase() { m_font = QApplication::font(); }
+
+    void cleanup()
+    {
+        ui::setClock({});
+        while (frmSplash *splash = findSplash())
+            delete splash;
+        QApplication::setFont(m_font);
+    }
+
+    // The pictures come from the resources of the static assets library.
+    void picturesAreInTheResources_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("splash") << ":/splash.png" << QSize(384, 376);
+        QTest::newRow("icon") << ":/icon.png" << QSize(32, 32);
+        QTest::newRow("about") << ":/about.png" << QSize(32, 32);
+    }
+    void picturesAreInTheResources()
+    {
+        QFETCH(QString, path);
+        QFETCH(QSize, size);
+        const QImage image(path);
+        QVERIFY2(!image.isNull(), qPrintable(path));
+        QCOMPARE(image.size(), size);
+    }
+
+    void iconComesInTheStandardSizes_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : {16, 32, 48, 64, 128, 256})
+            QTest::addRow("%dx%d", size, size) << size;
+    }
+    void iconComesInTheStandardSizes()
+    {
+        QFETCH(int, size);
+        const QString path = QStringLiteral(QUORLITH_ASSETS_DIR "/icons/hicolor/%1x%1/apps/quorlith.png").arg(size);
+        const QImage image(path);
+        QVERIFY2(!image.isNull(), qPrintable(path));
+        QCOMPARE(image.size(), QSize(size, size));
+    }
+
+    // On black, a disc of red alone whose brightness rises and falls around
+    // it, and white text beneath it.
+    void splashPictureShowsARedDiscAndWhiteText()
+    {
+        const QImage image = QImage(QStringLiteral(":/splash.png")).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!image.isNull());
+        constexpr int textTop = 300; // the disc lies above, the text below
+
+        for (const QPoint corner : {QPoint(0, 0), QPoint(383, 0), QPoint(0, 375), QPoint(383, 375)})
+            QCOMPARE(image.pixelColor(corner), QColor(Qt::black));
+
+        // The disc: only red; its centre and radius from its area.
+        double redPixels = 0;
+        double sumX = 0;
+        double sumY = 0;
+        for (int y = 0; y < textTop; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.green() != 0 || c.blue() != 0)
+                    QFAIL(qPrintable(QStringLiteral("not red at (%1, %2)").arg(x).arg(y)));
+                if (c.red() > 0) {
+                    ++redPixels;
+                    sumX += x;
+                    sumY += y;
+                }
+            }
+        }
+        const double area = image.width() * textTop;
+        QVERIFY2(redPixels > 0.3 * area, "the disc covers less than 30 % of the upper part");
+        const QPointF centre(sumX / redPixels, sumY / redPixels);
+        const double radius = std::sqrt(redPixels / std::numbers::pi);
+        // Centred across the picture, within a few pixels for the ray ends.
+        QVERIFY(std::abs(centre.x() - image.width() / 2.0) < 5);
+
+        // Around a circle at half the radius the brightness sweeps from dark
+        // to full. Short arcs are averaged, so no single ray or gap decides.
+        constexpr int arcs = 72;
+        constexpr int samplesPerArc = 10;
+        int darkest = 255;
+        int brightest = 0;
+        for (int arc = 0; arc < arcs; ++arc) {
+            int sum = 0;
+            for (int s = 0; s < samplesPerArc; ++s) {
+                const double angle = 2 * std::numbers::pi * (arc * samplesPerArc + s) / (arcs * samplesPerArc);
+                const QPoint p = (centre + QPointF(std::cos(angle), std::sin(angle)) * radius / 2).toPoint();
+                sum += image.pixelColor(p).red();
+            }
+            darkest = std::min(darkest, sum / samplesPerArc);
+            brightest = std::max(brightest, sum / samplesPerArc);
+        }
+        QVERIFY2(brightest > 180, qPrintable(QStringLiteral("brightest arc %1").arg(brightest)));
+        QVERIFY2(darkest < 40, qPrintable(QStringLiteral("darkest arc %1").arg(darkest)));
+
+        // The title and the version: white letters below the disc.
+        int white = 0;
+        for (int y = textTop; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                white += image.pixelColor(x, y) == QColor(Qt::white);
+        QVERIFY2(white > 150, qPrintable(QStringLiteral("%1 white pixels").arg(white)));
+    }
+
+    // A frame without title bar, system menu or buttons; no caption.
+    void windowIsAFrameWithoutTitleBar()
+    {
+        frmSplash splash;
+        const Qt::WindowFlags flags = splash.windowFlags();
+        QVERIFY(splash.windowTitle().isEmpty());
+        QVERIFY(splash.windowType() == Qt::Dialog || splash.windowType() == Qt::Tool);
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(!flags.testFlag(Qt::FramelessWindowHint));
+        for (Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                                    Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
+            QVERIFY2(!flags.testFlag(hint), qPrintable(QString::number(hint, 16)));
+    }
+
+    // On X11 the window manager is asked for a border and nothing else: no
+    // title bar, no buttons, only moving (the toolkit's own hints for a
+    // window without a title ask for no frame at all); and to keep the
+    // window off the taskbar.
+    void x11WindowManagerHints()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("not on X11");
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY(x11 && x11->connection());
+        xcb_connection_t *connection = x11->connection();
+        frmSplash splash;
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        const xcb_window_t window = xcb_window_t(splash.winId());
+
+        const std::vector<std::uint32_t> motif =
+            property32(connection, window, atomNamed(connection, "_MOTIF_WM_HINTS"));
+        QVERIFY(motif.size() >= 3);
+        constexpr std::uint32_t functionsAndDecorations = 0x3;
+        constexpr std::uint32_t moveOnly = 0x4;
+        constexpr std::uint32_t borderOnly = 0x2;
+        QCOMPARE(motif[0] & functionsAndDecorations, functionsAndDecorations);
+        QCOMPARE(motif[1], moveOnly);
+        QCOMPARE(motif[2], borderOnly);
+
+        const std::vector<std::uint32_t> states = property32(connection, window, atomNamed(connection, "_NET_WM_STATE"));
+        const xcb_atom_t skipTaskbar = atomNamed(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+        QVERIFY(std::find(states.begin(), states.end(), skipTaskbar) != states.end());
+    }
+
+    // 5745 x 5610 twips: 383 x 374 pixels at 96 DPI whatever the font,
+    // since the picture has a fixed size in pixels.
+    void clientAreaIsFixedInTwipsAndCentred_data()
+    {
+        QTest::addColumn<int>("fontPixels");
+        QTest::newRow("default font") << 0;
+        QTest::newRow("large font") << 24;
+    }
+    void clientAreaIsFixedInTwipsAndCentred()
+    {
+        QFETCH(int, fontPixels);
+        if (fontPixels > 0) {
+            QFont font = QApplication::font();
+            font.setPixelSize(fontPixels);
+            QApplication::setFont(font);
+            QVERIFY(ui::designZoom() > 1.0);
+        }
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const double twipsPerPixel = ui::twipsPerPixel(screen);
+        const QSize expected(int(std::lround(5745 / twipsPerPixel)), int(std::lround(5610 / twipsPerPixel)));
+        if (twipsPerPixel == 15.0)
+            QCOMPARE(expected, QSize(383, 374));
+
+        frmSplash splash;
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        QCOMPARE(splash.size(), expected);
+        QCOMPARE(splash.minimumSize(), expected);
+        QCOMPARE(splash.maximumSize(), expected);
+        // Centred, the client area and the frame around it: an odd
+        // difference in size leaves half a pixel to one side.
+        for (const QRect &window : {splash.geometry(), splash.frameGeometry()}) {
+            const QPoint offset = window.center() - screen->geometry().center();
+            QVERIFY2(std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1,
+                     qPrintable(QStringLiteral("off centre by (%1, %2)").arg(offset.x()).arg(offset.y())));
+        }
+    }
+
+    // The picture is the window's background, from its top-left corner.
+    void pictureIsDrawnAtTheTopLeftCorner()
+    {
+        frmSplash splash;
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        const QImage shown = splash.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage picture = QImage(QStringLiteral(":/splash.png")).convertToFormat(QImage::Format_RGB32);
+        const QSize overlap = shown.size().boundedTo(picture.size());
+        QVERIFY(overlap.width() > 300 && overlap.height() > 300);
+        QCOMPARE(shown.copy(QRect(QPoint(), overlap)), picture.copy(QRect(QPoint(), overlap)));
+    }
+
+    void sequenceShowsTheSplashForThreeSeconds_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("step");
+        QTest::newRow("morning") << 36000.0 << 0.25;
+        QTest::newRow("just after midnight") << 0.0 << 0.5;
+        QTest::newRow("across midnight") << 86399.5 << 0.5;
+        QTest::newRow("across midnight, fine steps") << 86398.75 << 0.125;
+        QTest::newRow("ending at midnight") << 86397.0 << 0.5;
+        QTest::newRow("coarse clock across midnight") << 86399.0 << 2.0;
+        QTest::newRow("one coarse step") << 500.0 << 4.0;
+    }
+    void sequenceShowsTheSplashForThreeSeconds()
+    {
+        QFETCH(double, start);
+        QFETCH(double, step);
+        runSequence(start, step);
+
+        verifyEndedAfterThreeSeconds();
+        // Shown before the start was read and at every reading of the wait;
+        // gone once the sequence returns.
+        for (int i = 0; i + 1 < m_readings.size(); ++i) {
+            const QByteArray at = QByteArray::number(m_readings.at(i).elapsed) + " s";
+            QVERIFY2(m_readings.at(i).splashVisible, ("hidden at " + at).constData());
+        }
+        QVERIFY(!splashVisible());
+    }
+
+    // Any key that produces a character closes the splash at once; keys
+    // without a character do nothing. Either way the wait goes on to the
+    // end of the three seconds.
+    void keysDuringTheWait_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("letter") << int(Qt::Key_Q) << Qt::KeyboardModifiers() << true;
+        QTest::newRow("capital letter") << int(Qt::Key_Q) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+        QTest::newRow("digit") << int(Qt::Key_7) << Qt::KeyboardModifiers() << true;
+        QTest::newRow("space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << true;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << true;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << true;
+        QTest::newRow("up arrow") << int(Qt::Key_Up) << Qt::KeyboardModifiers() << false;
+        QTest::newRow("F1") << int(Qt::Key_F1) << Qt::KeyboardModifiers() << false;
+        QTest::newRow("Shift") << int(Qt::Key_Shift) << Qt::KeyboardModifiers() << false;
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << Qt::KeyboardModifiers() << false;
+    }
+    void keysDuringTheWait()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, closes);
+        constexpr double keyAt = 1.0;
+
+        bool sent = false;
+        bool visibleRightAfterKey = true;
+        runSequence(100.0, 0.25, [&](double elapsed) {
+            frmSplash *splash = findSplash();
+            if (elapsed != keyAt || !splash)
+                return;
+            QPointer<frmSplash> watched = splash;
+            QTest::keyClick(splash->windowHandle(), Qt::Key(key), modifiers);
+            sent = true;
+            visibleRightAfterKey = watched && watched->isVisible();
+        });
+        QVERIFY2(sent, "the splash was not there to take the key");
+
+        verifyEndedAfterThreeSeconds();
+        QCOMPARE(visibleRightAfterKey, !closes);
+        // Closed means unloaded: off the screen at once, deleted by the next
+        // reading, and the sequence's final hide must cope with that.
+        for (const Reading &reading : std::as_const(m_readings)) {
+            if (reading.elapsed >= 3.0)
+                continue;
+            const bool shown = reading.elapsed <= keyAt || !closes;
+            const QByteArray at = QByteArray::number(reading.elapsed) + " s";
+            QVERIFY2(reading.splashVisible == shown, ("visibility wrong at " + at).constData());
+            QVERIFY2(reading.splashExists == shown, ("existence wrong at " + at).constData());
+        }
+        QVERIFY(!splashVisible());
+    }
+};
+
+QUORLITH_WINDOW_TEST_MAIN(SplashTest)
+#include "splash_test.moc"
