@@ -9,6 +9,7 @@
 
 #include "canvas/form1.h"
 #include "dialog/form2.h"
+#include "splash/splashsequence.h"
 
 #include "quorlith/identity.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
 
     Form1 canvas;
     canvas.setShowDialog([&canvas] { showForm2(canvas); });
+    canvas.setSplashSequence(&runSplashSequence);
     canvas.Form_Load();
     canvas.show();
     canvas.activateWindow();

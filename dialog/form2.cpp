@@ -1,5 +1,6 @@
 #include "dialog/form2.h"
 
+#include "about/frmabout.h"
 #include "canvas/form1.h"
 #include "dialog/number.h"
 #include "ui/platform.h"
@@ -235,6 +236,7 @@ void Form2::exit_Click()
 
 void Form2::about_Click()
 {
+    showFrmAbout();
 }
 
 void Form2::Command1_Click()

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "about/frmabout.h"
 #include "canvas/form1.h"
 #include "dialog/form2.h"
 #include "ui/platform.h"
@@ -325,6 +326,25 @@ private slots:
         QCOMPARE(m_boxes[0].title, QStringLiteral("Exit"));
         QVERIFY(form.isVisible());
         QVERIFY(m_canvas->stepper().isRunning());
+    }
+
+    void helpAboutShowsOneAboutBoxBesideARunningPattern()
+    {
+        Form2 &form = dialog();
+        form.Command1_Click();
+        showForm2(*m_canvas);
+        form.about->trigger();
+        frmAbout *box = existingFrmAbout();
+        QVERIFY(box && box->isVisible());
+        QVERIFY(!box->isModal());
+        form.about->trigger();
+        QCOMPARE(existingFrmAbout(), box);
+        // The run goes on while the About box is open.
+        const auto steps = m_canvas->stepper().stepCount();
+        QTRY_VERIFY(m_canvas->stepper().stepCount() > steps);
+        box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(existingFrmAbout(), nullptr);
     }
 
     void everyCaptionIsFullyReadable()
