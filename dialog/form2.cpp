@@ -66,13 +66,7 @@ QSlider *makeSlider(Qt::Orientation orientation, int min, int max, int value, in
     slider->setSingleStep(1);
     slider->setPageStep(5);
     slider->setTickInterval(ticks);
-    if (orientation == Qt::Vertical) {
-        // As a vertical track bar: the minimum at the top.
-        slider->setInvertedAppearance(true);
-        slider->setTickPosition(QSlider::TicksRight);
-    } else {
-        slider->setTickPosition(QSlider::TicksBelow);
-    }
+    slider->setTickPosition(orientation == Qt::Vertical ? QSlider::TicksRight : QSlider::TicksBelow);
     return slider;
 }
 

@@ -35,22 +35,31 @@ Answer showRealMessageBox(const MessageRequest &request)
 {
     // Owned by the active window, so the window manager keeps it above that
     // window and gives it the focus.
-    QMessageBox box(QApplication::activeWindow());
+    QWidget *owner = QApplication::activeWindow();
+    QMessageBox box(owner);
+    // A message box has a title and a close button, nothing to minimise.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(request.title.isEmpty() ? QString::fromUtf8(quorlith::identity::title) : request.title);
     box.setText(request.text);
     box.setWindowModality(Qt::ApplicationModal);
+    Answer answer = Answer::Ok;
     if (request.buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
-        // Without a No-as-escape rule Esc would not close the box.
+        // Esc answers No.
         box.setEscapeButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+        answer = box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.exec();
     }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
-    return Answer::Ok;
+    // Hand the focus back: some window managers do not return it to a
+    // window kept out of the taskbar, such as the canvas.
+    if (owner && owner->isVisible())
+        owner->activateWindow();
+    return answer;
 }
 
 } // namespace
