@@ -66,6 +66,7 @@ frmAbout::frmAbout(QWidget *parent)
     // maximise button, no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    ui::keepFrame(this, ui::Frame::FixedDialog);
     ui::keepOutOfTaskbar(this);
     setAttribute(Qt::WA_DeleteOnClose);
     const QPixmap icon(QStringLiteral(":/icon.png"));

@@ -1,6 +1,5 @@
 #include "splash/frmsplash.h"
 
-#include "splash/borderonlyframe.h"
 #include "ui/twips.h"
 #include "ui/windowflags.h"
 
@@ -19,7 +18,7 @@ constexpr double clientHeight = 5610;
 
 frmSplash::frmSplash(QWidget *parent)
     // A dialog without title bar: no title, system menu or minimise and
-    // maximise hints; keepBorderOnlyFrame() keeps the border around it.
+    // maximise hints; ui::keepFrame() keeps the border around it.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint)
     , m_picture(QStringLiteral(":/splash.png"))
 {
@@ -28,7 +27,7 @@ frmSplash::frmSplash(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     // Both set after the window flags, which they may extend or override.
-    keepBorderOnlyFrame(this);
+    ui::keepFrame(this, ui::Frame::BorderOnly);
     ui::keepOutOfTaskbar(this);
 
     QScreen *screen = QGuiApplication::primaryScreen();

@@ -1,6 +1,7 @@
 #include "ui/platform.h"
 
 #include "quorlith/identity.h"
+#include "ui/windowflags.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -39,6 +40,7 @@ Answer showRealMessageBox(const MessageRequest &request)
     QMessageBox box(owner);
     // A message box has a title and a close button, nothing to minimise.
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    keepFrame(&box, Frame::FixedDialog);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(request.title.isEmpty() ? QString::fromUtf8(quorlith::identity::title) : request.title);
     box.setText(request.text);

@@ -10,30 +10,51 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace ui {
 namespace {
+
+// The Motif window-manager hints, as window managers read them.
+constexpr std::uint32_t mwmHintsFunctions = 1u << 0;
+constexpr std::uint32_t mwmHintsDecorations = 1u << 1;
+constexpr std::uint32_t mwmFunctionMove = 1u << 2;
+constexpr std::uint32_t mwmFunctionClose = 1u << 5;
+constexpr std::uint32_t mwmDecorationBorder = 1u << 1;
+constexpr std::uint32_t mwmDecorationTitle = 1u << 3;
+constexpr std::uint32_t mwmDecorationMenu = 1u << 4;
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+xcb_connection_t *x11Connection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
 
 xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 {
     const auto cookie = xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
     const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
-    free(reply);
+    std::free(reply);
     return atom;
 }
 
-// Adds the skip-taskbar and skip-pager states to an X11 window. Qt keeps
-// states it does not manage when it maps the window, so setting them while
-// the window is unmapped is enough; a client message covers a window that is
-// already mapped.
-void skipTaskbarOnX11(QWidget *window)
+// Adds the skip-taskbar and skip-pager states. Qt keeps states it does not
+// manage when it maps the window, so setting them while the window is
+// unmapped is enough; a client message covers a window already mapped.
+void skipTaskbar(QWidget *window)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window->windowHandle())
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
         return;
-    xcb_connection_t *connection = x11->connection();
     const xcb_window_t id = xcb_window_t(window->winId());
     const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
     const std::array<xcb_atom_t, 2> skip{internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
@@ -46,7 +67,7 @@ void skipTaskbarOnX11(QWidget *window)
         const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
         atoms.assign(data, data + xcb_get_property_value_length(reply) / sizeof(xcb_atom_t));
     }
-    free(reply);
+    std::free(reply);
     for (xcb_atom_t atom : skip) {
         if (std::find(atoms.begin(), atoms.end(), atom) == atoms.end())
             atoms.push_back(atom);
@@ -64,38 +85,67 @@ void skipTaskbarOnX11(QWidget *window)
     message.data.data32[1] = skip[0];
     message.data.data32[2] = skip[1];
     message.data.data32[3] = 1; // from a normal application
-    xcb_send_event(connection, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
     xcb_flush(connection);
 }
 
-// Re-applies the states each time the window is shown: a window manager
-// drops them when a window is withdrawn.
-class SkipTaskbarFilter : public QObject
+void setMotifHints(QWidget *window, Frame frame)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return;
+    const xcb_atom_t atom = internAtom(connection, "_MOTIF_WM_HINTS");
+    if (atom == XCB_ATOM_NONE)
+        return;
+    const bool border = frame == Frame::BorderOnly;
+    // flags, functions, decorations, input mode, status
+    const std::array<std::uint32_t, 5> hints{
+        mwmHintsFunctions | mwmHintsDecorations,
+        border ? mwmFunctionMove : mwmFunctionMove | mwmFunctionClose,
+        border ? mwmDecorationBorder : mwmDecorationBorder | mwmDecorationTitle | mwmDecorationMenu, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom, atom, 32,
+                        hints.size(), hints.data());
+    xcb_flush(connection);
+}
+
+// Runs an action on a window each time it is about to be shown.
+class OnShow : public QObject
 {
 public:
-    using QObject::QObject;
+    OnShow(QWidget *window, std::function<void(QWidget *)> action)
+        : QObject(window)
+        , m_action(std::move(action))
+    {
+        window->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show)
-            skipTaskbarOnX11(static_cast<QWidget *>(watched));
+            m_action(static_cast<QWidget *>(watched));
         return false;
     }
+
+private:
+    std::function<void(QWidget *)> m_action;
 };
 
 } // namespace
 
 void keepOutOfTaskbar(QWidget *window)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        window->installEventFilter(new SkipTaskbarFilter(window));
-        return;
-    }
-    // Elsewhere tool windows stay off the taskbar.
-    window->setWindowFlag(Qt::Tool, true);
+    if (onX11())
+        new OnShow(window, skipTaskbar);
+    else
+        window->setWindowFlag(Qt::Tool, true);
+}
+
+void keepFrame(QWidget *window, Frame frame)
+{
+    if (onX11())
+        new OnShow(window, [frame](QWidget *w) { setMotifHints(w, frame); });
 }
 
 } // namespace ui
