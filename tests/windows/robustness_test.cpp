@@ -256,8 +256,8 @@ private slots:
         long residentAfterWarmUp = 0;
         QTimer presser;
         QObject::connect(&presser, &QTimer::timeout, &form, [&] {
-            int marker = 0;
-            const auto depth = reinterpret_cast<quintptr>(&marker);
+            // The frame itself, not a local: sanitizers may move locals off the stack.
+            const auto depth = reinterpret_cast<quintptr>(__builtin_frame_address(0));
             lowest = std::min(lowest, depth);
             highest = std::max(highest, depth);
             showForm2(f);
