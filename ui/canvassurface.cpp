@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -20,9 +21,6 @@ bool finite(const QPointF &p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
-
-// Segments used for the visible part of a circle too large for the painter.
-constexpr int arcSegments = 64;
 
 } // namespace
 
@@ -114,14 +112,18 @@ double CanvasSurface::toDeviceLength(float twips) const
     return double(twips) * m_dpr / m_twipsPerPixel;
 }
 
+void CanvasSurface::openPainter()
+{
+    m_painter = std::make_unique<QPainter>(&m_image);
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->setBrush(Qt::NoBrush);
+    m_penColour = -1;
+}
+
 QPainter &CanvasSurface::painter(engine::Colour colour)
 {
-    if (!m_painter) {
-        m_painter = std::make_unique<QPainter>(&m_image);
-        m_painter->setRenderHint(QPainter::Antialiasing, false);
-        m_painter->setBrush(Qt::NoBrush);
-        m_penColour = -1;
-    }
+    if (!m_painter)
+        openPainter();
     if (colour != m_penColour) {
         QPen pen{QColor(toRgb(colour))};
         pen.setWidthF(m_penWidth * m_dpr);
@@ -158,9 +160,21 @@ QRect CanvasSurface::takeDirty()
 
 void CanvasSurface::clear(engine::Colour background)
 {
-    m_painter.reset(); // a fresh painter after the fill keeps no stale state
+    m_painter.reset();
     m_image.fill(QColor(toRgb(background)));
     markDirty(m_image.rect());
+    // Opened here, at the start of a run, so no step pays for it.
+    openPainter();
+}
+
+void CanvasSurface::setPixel(int x, int y, QRgb rgb)
+{
+    // Pixels are written straight into the image next to an open painter,
+    // which draws into the same memory; only a shared image would detach
+    // under the painter, so the painter is closed first then.
+    if (!m_image.isDetached())
+        m_painter.reset();
+    reinterpret_cast<QRgb *>(m_image.scanLine(y))[x] = rgb;
 }
 
 void CanvasSurface::setPoint(float x, float y, engine::Colour colour)
@@ -177,9 +191,7 @@ void CanvasSurface::setPoint(float x, float y, engine::Colour colour)
             return;
         const int ix = int(fx);
         const int iy = int(fy);
-        // Writing past an open painter is unsafe should the image detach.
-        m_painter.reset();
-        reinterpret_cast<QRgb *>(m_image.scanLine(iy))[ix] = toRgb(colour);
+        setPixel(ix, iy, toRgb(colour));
         markDirty(QRectF(ix, iy, 1, 1));
         return;
     }
@@ -223,44 +235,125 @@ void CanvasSurface::drawCircle(float x, float y, float radius, engine::Colour co
     if (r < nearest || r > farthest)
         return;
 
-    QPainter &p = painter(colour);
-    const double diagonal = std::hypot(area.width(), area.height());
-    if (r <= 2 * diagonal) {
-        p.drawEllipse(c, r, r);
-        markDirty(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r).adjusted(-margin, -margin, margin, margin));
-        return;
-    }
+    if (m_penWidth * m_dpr <= 1.0)
+        drawThinCircle(c, r, toRgb(colour));
+    else
+        fillRing(c, std::max(0.0, r - m_penWidth * m_dpr / 2), r + m_penWidth * m_dpr / 2, toRgb(colour));
+}
 
-    // A huge circle: its centre lies far outside, so the area is seen from
-    // it under less than half a turn. Draw only that arc, as a polyline fine
-    // enough that it is indistinguishable from the true curve.
-    const double towards = std::atan2(area.center().y() - c.y(), area.center().x() - c.x());
-    double low = 0.0;
-    double high = 0.0;
-    for (const QPointF &corner : {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()}) {
-        const double angle = std::remainder(std::atan2(corner.y() - c.y(), corner.x() - c.x()) - towards,
-                                            2 * std::numbers::pi);
-        low = std::min(low, angle);
-        high = std::max(high, angle);
-    }
-    QPolygonF arc;
-    arc.reserve(arcSegments + 1);
-    for (int i = 0; i <= arcSegments; ++i) {
-        const double angle = towards + low + (high - low) * i / arcSegments;
-        arc << QPointF(c.x() + r * std::cos(angle), c.y() + r * std::sin(angle));
-    }
-    // Each chord is clipped like a line, so nothing far away reaches the painter.
-    QRectF touched;
-    for (int i = 0; i < arcSegments; ++i) {
-        QPointF a = arc[i];
-        QPointF b = arc[i + 1];
-        if (!clipLine(a, b, area))
+void CanvasSurface::fillRing(QPointF centre, double inner, double outer, QRgb rgb)
+{
+    // A wide outline is the ring between two radii, filled row by row: each
+    // image row crossing it holds one or two spans. Only rows inside the
+    // image are visited, so the cost follows what is drawn.
+    const int w = m_image.width();
+    const int h = m_image.height();
+    const double firstRow = std::max(0.0, std::floor(centre.y() - outer));
+    const double lastRow = std::min(double(h - 1), std::ceil(centre.y() + outer));
+    if (!(firstRow <= lastRow))
+        return;
+    if (!m_image.isDetached())
+        m_painter.reset(); // see setPixel()
+    uchar *const bits = m_image.bits();
+    const qsizetype stride = m_image.bytesPerLine();
+    int minX = INT_MAX, maxX = -1, minY = INT_MAX, maxY = -1;
+    const auto span = [&](int y, double from, double to) {
+        // The pixels whose centres lie in [from, to], at least one.
+        double a = std::ceil(from - 0.5);
+        double b = std::floor(to - 0.5);
+        if (b < a)
+            a = b = std::floor((from + to) / 2);
+        a = std::max(a, 0.0);
+        b = std::min(b, double(w - 1));
+        if (b < a)
+            return;
+        auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
+        std::fill(row + int(a), row + int(b) + 1, rgb);
+        minX = std::min(minX, int(a));
+        maxX = std::max(maxX, int(b));
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    };
+    for (int y = int(firstRow); y <= int(lastRow); ++y) {
+        const double dy = y + 0.5 - centre.y();
+        if (std::fabs(dy) > outer)
             continue;
-        p.drawLine(a, b);
-        touched |= QRectF(a, b).normalized();
+        const double out = std::sqrt(outer * outer - dy * dy);
+        if (std::fabs(dy) < inner) {
+            const double in = std::sqrt(inner * inner - dy * dy);
+            span(y, centre.x() - out, centre.x() - in);
+            span(y, centre.x() + in, centre.x() + out);
+        } else {
+            span(y, centre.x() - out, centre.x() + out);
+        }
     }
-    if (!touched.isNull())
-        markDirty(touched.adjusted(-margin, -margin, margin, margin));
+    if (maxX >= 0)
+        markDirty(QRectF(minX, minY, maxX - minX + 1, maxY - minY + 1));
+}
+
+void CanvasSurface::drawThinCircle(QPointF centre, double radius, QRgb rgb)
+{
+    // A one-pixel outline, written straight into the image, visiting only
+    // the pixels that can be visible: its cost follows what is drawn, not
+    // the size of the circle. The outline is eight mirrored arcs; along each
+    // the offset u runs from 0 to r/sqrt(2) on one axis while the other
+    // offset v = sqrt(r^2 - u^2) falls from r. On each arc the range of u
+    // whose pixel lies inside the image is worked out first.
+    const double w = m_image.width();
+    const double h = m_image.height();
+    const double r2 = radius * radius;
+    const double uEnd = radius / std::numbers::sqrt2;
+    if (!m_image.isDetached())
+        m_painter.reset(); // see setPixel()
+    uchar *const bits = m_image.bits();
+    const qsizetype stride = m_image.bytesPerLine();
+    int minX = INT_MAX, minY = INT_MAX, maxX = -1, maxY = -1;
+    for (int arc = 0; arc < 8; ++arc) {
+        const bool uOnY = arc & 4;           // u runs along y, v along x
+        const double su = (arc & 1) ? -1 : 1; // direction of u
+        const double sv = (arc & 2) ? -1 : 1; // direction of v
+        const double cu = uOnY ? centre.y() : centre.x();
+        const double cv = uOnY ? centre.x() : centre.y();
+        const double lenU = uOnY ? h : w;
+        const double lenV = uOnY ? w : h;
+        // cu + su*u within [0, lenU), with a pixel to spare for rounding.
+        double low = std::max(0.0, su > 0 ? -cu - 1 : cu - lenU - 1);
+        double high = std::min(uEnd, su > 0 ? lenU - cu + 1 : cu + 1);
+        // cv + sv*v within [0, lenV): v within [vLow, vHigh]. v falls as u
+        // grows, so a ceiling on v is a floor on u and the other way round.
+        const double vLow = sv > 0 ? -cv - 1 : cv - lenV - 1;
+        const double vHigh = sv > 0 ? lenV - cv + 1 : cv + 1;
+        if (vHigh < 0 || vLow > radius)
+            continue;
+        if (vHigh < radius)
+            low = std::max(low, std::sqrt(r2 - vHigh * vHigh));
+        if (vLow > 0)
+            high = std::min(high, std::sqrt(std::max(0.0, r2 - vLow * vLow)));
+        if (!(low <= high))
+            continue;
+        // At most one image side's worth of pixels, whatever the precision.
+        const double first = std::ceil(low);
+        const int count = int(std::min(std::floor(high) - first, lenU + 2)) + 1;
+        for (int i = 0; i < count; ++i) {
+            const double u = first + i;
+            const double v = std::sqrt(std::max(0.0, r2 - u * u));
+            const double a = std::floor(cu + su * u);
+            const double b = std::floor(cv + sv * v);
+            const double x = uOnY ? b : a;
+            const double y = uOnY ? a : b;
+            if (x < 0 || y < 0 || x >= w || y >= h)
+                continue;
+            const int ix = int(x);
+            const int iy = int(y);
+            reinterpret_cast<QRgb *>(bits + iy * stride)[ix] = rgb;
+            minX = std::min(minX, ix);
+            maxX = std::max(maxX, ix);
+            minY = std::min(minY, iy);
+            maxY = std::max(maxY, iy);
+        }
+    }
+    if (maxX >= 0)
+        markDirty(QRectF(minX, minY, maxX - minX + 1, maxY - minY + 1));
 }
 
 } // namespace ui

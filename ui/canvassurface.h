@@ -54,6 +54,10 @@ private:
     QPointF toDevice(float x, float y) const;
     double toDeviceLength(float twips) const;
     QPainter &painter(engine::Colour colour);
+    void openPainter();
+    void setPixel(int x, int y, QRgb rgb);
+    void drawThinCircle(QPointF centre, double radius, QRgb rgb);
+    void fillRing(QPointF centre, double inner, double outer, QRgb rgb);
     void markDirty(const QRectF &deviceRect);
 
     QImage m_image;

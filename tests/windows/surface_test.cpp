@@ -175,6 +175,54 @@ private slots:
         QCOMPARE(image.pixelColor(70, 50), QColor(255, 0, 0));
     }
 
+    void circlesAreClosedRingsClippedToTheImage_data()
+    {
+        QTest::addColumn<QPointF>("centre"); // pixels
+        QTest::addColumn<double>("radius");  // pixels
+        QTest::addColumn<int>("pen");        // pixels
+        for (int pen : {1, 2, 7}) {
+            QTest::addRow("inside, pen %d", pen) << QPointF(100.5, 50.5) << 30.0 << pen;
+            QTest::addRow("across the left edge, pen %d", pen) << QPointF(10.2, 50.7) << 45.0 << pen;
+            QTest::addRow("centre outside, pen %d", pen) << QPointF(-40.0, -20.0) << 90.0 << pen;
+            QTest::addRow("around the corner, pen %d", pen) << QPointF(190.0, 95.0) << 12.0 << pen;
+            QTest::addRow("huge, pen %d", pen) << QPointF(-5000.0, 50.0) << 5100.0 << pen;
+            QTest::addRow("smaller than the pen, pen %d", pen) << QPointF(60.0, 40.0) << 2.0 << pen;
+        }
+    }
+    void circlesAreClosedRingsClippedToTheImage()
+    {
+        QFETCH(QPointF, centre);
+        QFETCH(double, radius);
+        QFETCH(int, pen);
+        fresh();
+        m_surface.setPenWidth(pen);
+        m_surface.drawCircle(centre.x() * tpp, centre.y() * tpp, radius * tpp, red);
+        const QImage &image = m_surface.image();
+        const QColor lit(255, 0, 0);
+        // Every lit pixel lies on the ring...
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y) != lit)
+                    continue;
+                const double d = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+                QVERIFY2(std::fabs(d - radius) < pen / 2.0 + 1.0, qPrintable(QStringLiteral("(%1, %2) at %3").arg(x).arg(y).arg(d)));
+            }
+        }
+        // ...and the ring has no gap wherever it crosses the image.
+        for (int step = 0; step < 3600; ++step) {
+            const double angle = step * 2 * M_PI / 3600;
+            const double px = centre.x() + radius * std::cos(angle);
+            const double py = centre.y() + radius * std::sin(angle);
+            if (px < 1 || py < 1 || px >= image.width() - 1 || py >= image.height() - 1)
+                continue;
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = image.pixelColor(int(px) + dx, int(py) + dy) == lit;
+            QVERIFY2(found, qPrintable(QStringLiteral("gap near (%1, %2)").arg(px).arg(py)));
+        }
+    }
+
     void highDensityImagesKeepDevicePixels()
     {
         fresh(2.0);
