@@ -16,6 +16,7 @@
 # Helpers that find something set a variable instead of printing it, so a
 # failure inside them ends the test itself rather than a subshell:
 #   e2e_wait_window / e2e_find_window  ->  E2E_WINDOW
+#   e2e_wait_menu                      ->  E2E_WINDOW
 #   e2e_screenshot                     ->  E2E_SHOT
 #   e2e_wait_exit                      ->  E2E_EXIT_STATUS
 # Helpers that only print (geometry, properties, names, probe answers) are
@@ -70,6 +71,27 @@ e2e_fail()
 e2e_expect_eq()
 {
     [[ $2 == "$3" ]] || e2e_fail "$1: expected \"$2\", saw \"$3\""
+}
+
+# e2e_compare A OP B: true when the numbers A and B (with fractions, as the
+# pixel probe prints them) stand in the relation OP: < <= == != >= >.
+e2e_compare()
+{
+    local op
+    case $2 in
+    '<' | '<=' | '==' | '!=' | '>=' | '>') op=$2 ;;
+    *) e2e_fail "e2e_compare: unknown relation \"$2\"" ;;
+    esac
+    [[ $1 =~ ^-?[0-9]+(\.[0-9]+)?$ && $3 =~ ^-?[0-9]+(\.[0-9]+)?$ ]] \
+        || e2e_fail "e2e_compare: \"$1\" $2 \"$3\" is not a comparison of numbers"
+    awk -v a="$1" -v b="$3" "BEGIN { exit !((a + 0) $op (b + 0)) }"
+}
+
+# e2e_expect_compare WHAT A OP B: as e2e_compare, but a relation that does
+# not hold fails the test.
+e2e_expect_compare()
+{
+    e2e_compare "$2" "$3" "$4" || e2e_fail "$1: expected $2 $3 $4"
 }
 
 # Any command that fails unexpectedly fails the test with its line.
@@ -218,13 +240,24 @@ e2e_screen_geometry()
 
 # Starts the program (it takes no arguments) on this test's display. Its
 # output goes to program-N.log in the artifacts, N counting the starts.
+# When E2E_PROGRAM_PATH is set, the program gets it as its PATH (the
+# programs it may find and start there), instead of the test's own.
 e2e_start_program()
 {
     E2E_RUNS=$((E2E_RUNS + 1))
-    env QT_QPA_PLATFORM=xcb "$QUORLITH_BIN" >"$E2E_ARTIFACTS_DIR/program-$E2E_RUNS.log" 2>&1 &
+    env QT_QPA_PLATFORM=xcb ${E2E_PROGRAM_PATH+"PATH=$E2E_PROGRAM_PATH"} "$QUORLITH_BIN" \
+        >"$E2E_ARTIFACTS_DIR/program-$E2E_RUNS.log" 2>&1 &
     E2E_PID=$!
     E2E_EXIT_STATUS=
     e2e_log "started $(basename "$QUORLITH_BIN") (pid $E2E_PID)"
+}
+
+# Stops the program (politely, then for good), so that a test can start it
+# again.
+e2e_stop_program()
+{
+    _e2e_stop "$E2E_PID"
+    E2E_PID=
 }
 
 # The process state letter from /proc (R, S, Z, ...), empty once reaped.
@@ -442,6 +475,86 @@ e2e_start_to_canvas()
     e2e_activate "$E2E_CANVAS"
     e2e_dismiss_settings_dialog 3
     e2e_expect_running "the program, once its canvas showed,"
+}
+
+# --- mouse, typing and menus ----------------------------------------------
+
+_e2e_pointer_at()
+{
+    [[ $(xdotool getmouselocation 2>/dev/null) == "x:$1 y:$2 "* ]]
+}
+
+# e2e_click X Y: moves the pointer to (X, Y) on the screen and clicks the
+# left button there. (xdotool's own --sync waits for the pointer to move,
+# which never happens when it is already there.)
+e2e_click()
+{
+    xdotool mousemove "$1" "$2"
+    e2e_wait_until 2 _e2e_pointer_at "$1" "$2" || e2e_fail "the pointer did not move to ($1, $2)"
+    xdotool click 1
+}
+
+# e2e_type ID TEXT: activates the window and types TEXT into it, character
+# by character, as a user at the keyboard would.
+e2e_type()
+{
+    e2e_activate "$1"
+    xdotool type --clearmodifiers -- "$2"
+}
+
+_e2e_menu_open()
+{
+    local id
+    E2E_WINDOW=
+    [[ -n $E2E_PID ]] || return 1
+    # A menu is a window of the program that the window manager does not
+    # manage (override-redirect). Its window type cannot tell: the toolkit
+    # sets it on a menu's first window only, not on one created anew.
+    for id in $(xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null || true); do
+        if xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
+            E2E_WINDOW=$id
+            return 0
+        fi
+    done
+    return 1
+}
+
+# e2e_wait_menu [SECONDS]: waits for an open menu of the program and sets
+# E2E_WINDOW to it; fails the test when none opens.
+e2e_wait_menu()
+{
+    e2e_wait_until "${1:-5}" _e2e_menu_open || e2e_fail "no menu opened within ${1:-5} s"
+}
+
+# e2e_menubar_items ID: the x of the middle of each title in the menu bar at
+# the top of window ID's inside, on the screen, one per line from the left.
+# A title is a run of dark text pixels; runs less than 8 pixels apart are
+# one title ("File", "Help" are single words). Reads the last screenshot,
+# which must show the window.
+e2e_menubar_items()
+{
+    local x y w
+    read -r x y w _ <<<"$(e2e_window_geometry "$1")"
+    # The titles' text is dark on the light bar: every component below 0x80.
+    e2e_probe lit '#ffffff' 127 "$x" "$y" "$w" 18 \
+        | awk '$3 < 128 && $4 < 128 && $5 < 128 { print $1 }' | sort -n | uniq \
+        | awk 'NR == 1 { start = $1 }
+               NR > 1 && $1 - last > 8 { print int((start + last) / 2); start = $1 }
+               { last = $1 }
+               END { if (NR) print int((start + last) / 2) }'
+}
+
+# --- the program's processor time ------------------------------------------
+
+# e2e_cpu_ticks: the processor time the program has used so far (user and
+# system), in clock ticks of 1/$(getconf CLK_TCK) s.
+e2e_cpu_ticks()
+{
+    local stat fields
+    stat=$(cat "/proc/$E2E_PID/stat") || e2e_fail "the program (pid $E2E_PID) has no /proc entry"
+    # Fields from the third on, after the name in parentheses.
+    read -r -a fields <<<"${stat##*) }"
+    echo $((fields[11] + fields[12]))
 }
 
 # --- screenshots -----------------------------------------------------------
