@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -55,6 +56,27 @@ protected:
             }
         }
         return false;
+    }
+};
+
+// A focused button takes Enter as well as Space, as buttons do on the
+// design's home platform; the dialog still has no default button, so Enter
+// elsewhere presses nothing.
+class EnterPressesFocusedButton : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        static_cast<QPushButton *>(watched)->click();
+        return true;
     }
 };
 
@@ -185,6 +207,7 @@ void Form2::createControls(QWidget *client)
     place(Command1, 3000, 3360, 2055, 495);
     // Enter in a text box must not press it: the dialog has no default button.
     Command1->setAutoDefault(false);
+    Command1->installEventFilter(new EnterPressesFocusedButton(Command1));
     connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
 
     // A solid one-pixel rule along the top edge.

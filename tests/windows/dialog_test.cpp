@@ -275,6 +275,17 @@ private slots:
         QVERIFY(!m_canvas->stepper().isRunning());
     }
 
+    void enterOnTheFocusedReadyPressesIt()
+    {
+        Form2 &form = dialog();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), form.Command1);
+        QTest::keyClick(form.Command1, Qt::Key_Return);
+        QVERIFY(!form.isVisible());
+        QVERIFY(m_canvas->stepper().isRunning());
+    }
+
     void theCanvasShowsOneDialogHoweverOftenClicked()
     {
         m_canvas->Form_Activate(); // first activation opens it by itself
