@@ -90,21 +90,8 @@ expect_canvas_after_wait()
 
 # --- the splash as it shows ---------------------------------------------------
 start_to_splash
-# The processor time the program takes while it waits, against the time on
-# the clock, measured in the middle of the wait.
-sleep 0.3
-ticksBefore=$(e2e_cpu_ticks)
-clockBefore=$(now)
-sleep 1.5
-ticksAfter=$(e2e_cpu_ticks)
-clockAfter=$(now)
-! splash_gone || e2e_fail "the splash went before three seconds were over"
-cpuSeconds=$(awk -v t=$((ticksAfter - ticksBefore)) -v hz="$clockTicks" 'BEGIN { printf "%.2f\n", t / hz }')
-wallSeconds=$(seconds_between "$clockBefore" "$clockAfter")
-e2e_log "while waiting, the program used $cpuSeconds s of processor time in $wallSeconds s"
-e2e_expect_compare "processor seconds used during $wallSeconds s of the splash's wait" "$cpuSeconds" '<' \
-    "$(awk -v w="$wallSeconds" 'BEGIN { print w / 3 }')"
-
+# Its frame, place and picture first, while it surely shows; on a busy
+# machine the checks below may take a good part of the three seconds.
 # A plain frame: as wide on every side, no title bar.
 read -r frameLeft frameRight frameTop frameBottom <<<"$(e2e_property "$splash" _NET_FRAME_EXTENTS | tr -d ,)"
 e2e_expect_eq "splash frame extents (left, right, top, bottom) all alike" \
@@ -120,9 +107,27 @@ e2e_expect_eq "splash inside (width height)" "$splashWidth $splashHeight" "$widt
 ((2 * splashY + splashHeight - screenHeight <= 1 && screenHeight - 2 * splashY - splashHeight <= 1)) \
     || e2e_fail "the splash should be centred down the screen, but its inside starts at y = $splashY"
 
+e2e_screenshot splash
+
+# The processor time the program takes while it waits, against the time on
+# the clock, measured in the middle of the wait.
+ticksBefore=$(e2e_cpu_ticks)
+clockBefore=$(now)
+sleep 1
+ticksAfter=$(e2e_cpu_ticks)
+clockAfter=$(now)
+if splash_gone; then
+    gone=$(seconds_between "$started" "$(now)")
+    e2e_expect_compare "seconds from the start until the splash went" "$gone" '>=' "$shortestWait"
+fi
+cpuSeconds=$(awk -v t=$((ticksAfter - ticksBefore)) -v hz="$clockTicks" 'BEGIN { printf "%.2f\n", t / hz }')
+wallSeconds=$(seconds_between "$clockBefore" "$clockAfter")
+e2e_log "while waiting, the program used $cpuSeconds s of processor time in $wallSeconds s"
+e2e_expect_compare "processor seconds used during $wallSeconds s of the splash's wait" "$cpuSeconds" '<' \
+    "$(awk -v w="$wallSeconds" 'BEGIN { print w / 3 }')"
+
 # The picture: black at the corners; a red disc, centred across, round (as
 # tall as wide, with its bounding box's corners dark); white text under it.
-e2e_screenshot splash
 for corner in "3 3" "$((splashWidth - 4)) 3" "3 $((splashHeight - 4))" "$((splashWidth - 4)) $((splashHeight - 4))"; do
     read -r x y <<<"$corner"
     e2e_expect_eq "black pixels at ($x, $y) in the splash" 1 \
