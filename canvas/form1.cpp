@@ -1,6 +1,7 @@
 #include "canvas/form1.h"
 
 #include "engine/numeric.h"
+#include "ui/keys.h"
 #include "ui/platform.h"
 #include "ui/twips.h"
 #include "ui/windowflags.h"
@@ -147,10 +148,8 @@ void Form1::repaintDirty()
 void Form1::keyPressEvent(QKeyEvent *event)
 {
     // Only keys that produce a character reach Form_KeyPress.
-    if (event->key() == Qt::Key_Escape)
-        Form_KeyPress(escape);
-    else if (!event->text().isEmpty())
-        Form_KeyPress(event->text().at(0).unicode());
+    if (const auto key = ui::keyAscii(*event))
+        Form_KeyPress(*key);
     else
         QWidget::keyPressEvent(event);
 }

@@ -32,7 +32,6 @@ QPointer<Form2> &theForm2()
     return form;
 }
 
-// Track bar: small change 1, large change 5.
 // Tab into an option group lands on its selected button, as the group is a
 // single tab stop.
 class OptionGroupFocus : public QObject
@@ -80,6 +79,7 @@ protected:
     }
 };
 
+// Track bar: small change 1, large change 5.
 QSlider *makeSlider(Qt::Orientation orientation, int min, int max, int value, int ticks, QWidget *parent)
 {
     auto *slider = new QSlider(orientation, parent);

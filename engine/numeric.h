@@ -7,11 +7,13 @@
 namespace engine {
 
 // A colour value: red + 256 * green + 65536 * blue, each component 0..255.
-using Colour = std::int32_t;
+// Wide enough that components beyond 255 (possible when the strengths are
+// written directly) still pack without overflow.
+using Colour = std::int64_t;
 
 inline constexpr Colour packColour(std::int16_t red, std::int16_t green, std::int16_t blue)
 {
-    return red + 256 * green + 65536 * blue;
+    return Colour(red) + 256 * Colour(green) + 65536 * Colour(blue);
 }
 
 // Rounds to the nearest integer, halves to the even neighbour

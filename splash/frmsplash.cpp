@@ -1,6 +1,7 @@
 #include "splash/frmsplash.h"
 
 #include "ui/twips.h"
+#include "ui/keys.h"
 #include "ui/windowflags.h"
 
 #include <QGuiApplication>
@@ -9,7 +10,6 @@
 #include <QScreen>
 
 namespace {
-constexpr int escape = 27;
 // The client area in twips. The picture has a fixed size in pixels, so no
 // design zoom applies here: only the screen's twips per pixel.
 constexpr double clientWidth = 5745;
@@ -68,10 +68,8 @@ void frmSplash::keyPressEvent(QKeyEvent *event)
 {
     // Only keys that produce a character reach Form_KeyPress; arrows,
     // function keys and modifiers alone do nothing.
-    if (event->key() == Qt::Key_Escape)
-        Form_KeyPress(escape);
-    else if (!event->text().isEmpty())
-        Form_KeyPress(event->text().at(0).unicode());
+    if (const auto key = ui::keyAscii(*event))
+        Form_KeyPress(*key);
     else
         event->ignore();
 }

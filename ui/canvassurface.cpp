@@ -14,7 +14,7 @@ namespace {
 
 QRgb toRgb(engine::Colour colour)
 {
-    return qRgb(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff);
+    return qRgb(int(colour & 0xff), int((colour >> 8) & 0xff), int((colour >> 16) & 0xff));
 }
 
 bool finite(const QPointF &p)

@@ -6,7 +6,7 @@ namespace ui {
 namespace {
 // How often a paused stepper looks whether the nested loop has ended, in ms.
 constexpr int pausedPollMs = 10;
-// Steps between two looks at the clock; a step is well under a microsecond.
+// Steps between two looks at the clock; a step takes a few microseconds at most.
 constexpr int stepsPerClockCheck = 16;
 } // namespace
 

@@ -75,7 +75,7 @@ const ReadCase readCases[] = {
     // Other types count as found but leave the caller's text.
     {"ExpandableStringKeepsCallerText", 2, "%SystemRoot%\\x\0"s, "before", true, "before"},
     {"BinaryKeepsCallerText", 3, bytes({1, 2, 3}), "before", true, "before"},
-    {"MultiStringKeepsCallerText", 7, "a\0b\0\0"s, "", true, ""},
+    {"MultiStringKeepsCallerText", 7, "a\0b\0\0"s, "before", true, "before"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Types, GetKeyValueReads, testing::ValuesIn(readCases),

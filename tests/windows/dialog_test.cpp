@@ -225,13 +225,19 @@ private slots:
         Form2 &form = dialog();
         form.Command1_Click();
         QTRY_VERIFY(m_canvas->stepper().stepCount() > 10);
-        const QImage first = m_canvas->surface().image().copy();
         showForm2(*m_canvas);
         form.Command1_Click();
+        // The same start as the first time, on a cleared canvas.
         QCOMPARE(m_canvas->X, double(m_canvas->CenterX));
+        QCOMPARE(m_canvas->Y, double(m_canvas->CenterY));
         QVERIFY(m_canvas->firstLine);
         QCOMPARE(m_canvas->ice, 3.14156);
-        QVERIFY(!first.isNull());
+        QCOMPARE(m_canvas->j, 3.14156 / 2);
+        QCOMPARE(m_canvas->radius, 1000.0);
+        const QImage &image = m_canvas->surface().image();
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7)
+                QCOMPARE(image.pixelColor(x, y), QColor(Qt::black));
     }
 
     void tabVisitsTheControlsInOrder()

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <unistd.h>
 #include <optional>
 
 namespace {
@@ -24,7 +25,7 @@ long residentBytes()
     long pages = 0;
     long resident = 0;
     statm >> pages >> resident;
-    return resident * 4096;
+    return resident * sysconf(_SC_PAGESIZE);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

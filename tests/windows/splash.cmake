@@ -9,11 +9,11 @@ target_link_libraries(splash_test PRIVATE ${SPLASH_TEST_XCB_LIBRARY})
 
 # The same tests on a real X server, where the window manager hints, the
 # taskbar states and key delivery are those of X11.
-find_program(XVFB_RUN xvfb-run)
-if(XVFB_RUN)
-  add_test(NAME splash_test_x11 COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:splash_test>)
+find_program(XVFB Xvfb)
+if(XVFB)
+  add_test(NAME splash_test_x11 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/with-xvfb.sh $<TARGET_FILE:splash_test>)
   set_tests_properties(splash_test_x11 PROPERTIES LABELS window TIMEOUT 300
                        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96")
 else()
-  message(STATUS "xvfb-run not found: the splash tests run offscreen only")
+  message(STATUS "Xvfb not found: the splash tests run offscreen only")
 endif()
