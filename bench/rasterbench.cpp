@@ -7,7 +7,9 @@
 // on a 1024 x 768 canvas at 15 twips a pixel. The pixels each primitive
 // lights are found once beforehand by drawing it alone on black; the store
 // loop then writes exactly those pixels, primitive by primitive. Both are
-// timed over whole passes, the fastest of several counting.
+// timed in chunks of a few primitives, each chunk at the fastest of several
+// passes, so a pass that the machine interrupts does not count against
+// drawing more than against storing.
 //
 // Run by hand: quorlith_rasterbench [--passes N]. It measures and prints; it
 // does not pass or fail.
@@ -33,6 +35,7 @@ constexpr int canvasWidth = 1024;  // pixels
 constexpr int canvasHeight = 768;  // pixels
 constexpr double twipsPerPixel = 15.0;
 constexpr int primitives = 2000;   // per workload
+constexpr int chunk = 25;          // primitives timed together
 constexpr engine::Colour lit = 0xffffff;
 
 struct Primitive
@@ -115,17 +118,25 @@ std::vector<std::vector<std::uint32_t>> litPixels(ui::CanvasSurface &surface, co
     return result;
 }
 
+// Nanoseconds for all primitives: run(pass, first, end) handles the
+// primitives [first, end) and is timed chunk by chunk, the fastest pass of
+// each chunk counting.
 template<typename F>
-double fastestPass(int passes, F &&pass)
+double fastestChunks(int passes, F &&run)
 {
-    double best = 1e300;
-    for (int i = 0; i < passes; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        pass(i);
-        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
+    std::vector<double> best((primitives + chunk - 1) / chunk, 1e300);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int c = 0; c * chunk < primitives; ++c) {
+            const auto start = std::chrono::steady_clock::now();
+            run(pass, c * chunk, std::min(primitives, (c + 1) * chunk));
+            const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+            best[c] = std::min(best[c], took.count());
+        }
     }
-    return best;
+    double total = 0;
+    for (double b : best)
+        total += b;
+    return total;
 }
 
 } // namespace
@@ -150,8 +161,8 @@ int main(int argc, char *argv[])
     QImage store(canvasWidth, canvasHeight, QImage::Format_RGB32);
     store.fill(Qt::black);
 
-    std::printf("Raster speed, %d x %d canvas, %d primitives per pass, fastest of %d passes\n\n",
-                canvasWidth, canvasHeight, primitives, passes);
+    std::printf("Raster speed, %d x %d canvas, %d primitives, each chunk of %d the fastest of %d passes\n\n",
+                canvasWidth, canvasHeight, primitives, chunk, passes);
     std::printf("| Primitive | pixels each | ns per pixel, drawn | ns per pixel, store loop | ratio |\n");
     std::printf("|---|---:|---:|---:|---:|\n");
     for (const Workload &workload : makeWorkloads()) {
@@ -165,18 +176,18 @@ int main(int argc, char *argv[])
         surface.setPenWidth(workload.pen);
         surface.clear(0);
         // Colours change every pass so no pass finds its pixels already set.
-        const double drawn = fastestPass(passes, [&](int pass) {
+        const double drawn = fastestChunks(passes, [&](int pass, int first, int end) {
             const engine::Colour colour = 0x010101 * (pass % 200 + 20);
-            for (const Primitive &p : workload.items)
-                draw(surface, workload.kind, p, colour);
+            for (int i = first; i < end; ++i)
+                draw(surface, workload.kind, workload.items[i], colour);
         });
         surface.takeDirty();
 
         auto *bits = reinterpret_cast<QRgb *>(store.bits());
-        const double stored = fastestPass(passes, [&](int pass) {
+        const double stored = fastestChunks(passes, [&](int pass, int first, int end) {
             const QRgb colour = qRgb(pass % 200 + 20, pass % 200 + 20, pass % 200 + 20);
-            for (const auto &list : pixels)
-                for (std::uint32_t offset : list)
+            for (int i = first; i < end; ++i)
+                for (std::uint32_t offset : pixels[i])
                     bits[offset] = colour;
         });
         // Keeps the stores from being optimised away.

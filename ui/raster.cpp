@@ -1,0 +1,366 @@
+#include "ui/raster.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+namespace ui {
+namespace {
+
+bool finite(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// floor() for values known to be above -8, as a plain conversion: the
+// library call costs more than the rest of a thin line's pixel.
+int floorNear(double v)
+{
+    return int(v + 8.0) - 8;
+}
+
+} // namespace
+
+bool clipLine(QPointF &a, QPointF &b, const QRectF &rect)
+{
+    if (!finite(a) || !finite(b))
+        return false;
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return false;
+    // Liang-Barsky over the edges left, right, top, bottom.
+    const std::array<double, 4> p{-dx, dx, -dy, dy};
+    const std::array<double, 4> q{a.x() - rect.left(), rect.right() - a.x(), a.y() - rect.top(),
+                                  rect.bottom() - a.y()};
+    double t0 = 0.0;
+    double t1 = 1.0;
+    int edge0 = -1; // the edge that cut each end, if any
+    int edge1 = -1;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0 && t > t0) {
+            t0 = t;
+            edge0 = i;
+        } else if (p[i] > 0.0 && t < t1) {
+            t1 = t;
+            edge1 = i;
+        }
+        if (t0 > t1)
+            return false;
+    }
+    // A cut end lies exactly on its edge; the other coordinate is
+    // interpolated and kept inside, as rounding far away may push it out.
+    const auto cut = [&](double t, int edge) {
+        double x = a.x() + t * dx;
+        double y = a.y() + t * dy;
+        switch (edge) {
+        case 0: x = rect.left(); break;
+        case 1: x = rect.right(); break;
+        case 2: y = rect.top(); break;
+        case 3: y = rect.bottom(); break;
+        default: break;
+        }
+        return QPointF(std::clamp(x, rect.left(), rect.right()), std::clamp(y, rect.top(), rect.bottom()));
+    };
+    const QPointF start = edge0 < 0 ? a : cut(t0, edge0);
+    const QPointF end = edge1 < 0 ? b : cut(t1, edge1);
+    a = start;
+    b = end;
+    return true;
+}
+
+Raster::Raster(QImage &image)
+    : m_bits(image.bits())
+    , m_stride(image.bytesPerLine())
+    , m_width(image.width())
+    , m_height(image.height())
+{
+    Q_ASSERT(image.depth() == 32);
+    takeBox();
+}
+
+QRect Raster::takeBox()
+{
+    const QRect box = m_maxX < 0 ? QRect() : QRect(QPoint(m_minX, m_minY), QPoint(m_maxX, m_maxY));
+    m_minX = m_minY = INT_MAX;
+    m_maxX = m_maxY = -1;
+    return box;
+}
+
+void Raster::span(int y, double first, double last, QRgb colour)
+{
+    first = std::max(first, 0.0);
+    last = std::min(last, double(m_width - 1));
+    if (!(first <= last))
+        return;
+    const int a = int(first);
+    const int b = int(last);
+    auto *row = reinterpret_cast<QRgb *>(m_bits + y * m_stride);
+    std::fill(row + a, row + b + 1, colour);
+    m_minX = std::min(m_minX, a);
+    m_maxX = std::max(m_maxX, b);
+    m_minY = std::min(m_minY, y);
+    m_maxY = std::max(m_maxY, y);
+}
+
+QRect Raster::dot(QPointF p, int pen, QRgb colour)
+{
+    if (!finite(p))
+        return {};
+    if (pen <= 1) {
+        const double x = std::floor(p.x());
+        const double y = std::floor(p.y());
+        if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+            return {};
+        reinterpret_cast<QRgb *>(m_bits + int(y) * m_stride)[int(x)] = colour;
+        return QRect(int(x), int(y), 1, 1);
+    }
+    // A disc of the pen's diameter around the pixel centre (odd pens) or the
+    // pixel corner (even pens) nearest to p: every dot of a pen has the same
+    // shape, and it covers pixel centres wherever p lies.
+    const double half = pen / 2.0;
+    const auto snap = [&](double v) { return pen % 2 ? std::floor(v) + 0.5 : std::floor(v + 0.5); };
+    const double cx = snap(p.x());
+    const double cy = snap(p.y());
+    if (cx < -half || cy < -half || cx > m_width + half || cy > m_height + half)
+        return {};
+    const int first = int(std::max(0.0, std::floor(cy - half)));
+    const int last = int(std::min(double(m_height - 1), std::floor(cy + half)));
+    for (int y = first; y <= last; ++y) {
+        const double dy = std::fabs(y + 0.5 - cy);
+        if (dy > half)
+            continue;
+        const double s = std::sqrt((half - dy) * (half + dy));
+        span(y, std::ceil(cx - s - 0.5), std::floor(cx + s - 0.5), colour);
+    }
+    return takeBox();
+}
+
+QRect Raster::line(QPointF a, QPointF b, int pen, QRgb colour)
+{
+    // Clipped to the image with a margin the pen cannot reach across, so
+    // what follows works on bounded numbers.
+    const double half = pen <= 1 ? 0.0 : pen / 2.0;
+    const double margin = half + 2.0;
+    const QRectF area(-margin, -margin, m_width + 2 * margin, m_height + 2 * margin);
+    if (!clipLine(a, b, area))
+        return {};
+    return pen <= 1 ? thinLine(a, b, colour) : wideLine(a, b, half, colour);
+}
+
+QRect Raster::thinLine(QPointF a, QPointF b, QRgb colour)
+{
+    // One pixel per column (or per row, for steep lines): along the major
+    // axis u, the pixel whose centre is at u gets the row v of the segment
+    // there; the first and last pixel take v at the segment's ends. Samples
+    // are at most one pixel apart along u and the slope is at most 1, so
+    // neighbouring pixels touch: the line is 8-connected.
+    double au = a.x(), av = a.y(), bu = b.x(), bv = b.y();
+    const bool steep = std::fabs(bv - av) > std::fabs(bu - au);
+    if (steep) {
+        std::swap(au, av);
+        std::swap(bu, bv);
+    }
+    if (au > bu) {
+        std::swap(au, bu);
+        std::swap(av, bv);
+    }
+    const int lenU = steep ? m_height : m_width;
+    const int lenV = steep ? m_width : m_height;
+    const int first = std::max(0, floorNear(au));
+    const int last = std::min(lenU - 1, floorNear(bu));
+    const int lowV = std::max(0, floorNear(std::min(av, bv)));
+    const int highV = std::min(lenV - 1, floorNear(std::max(av, bv)));
+    if (first > last || lowV > highV)
+        return {};
+    const double slope = bu > au ? (bv - av) / (bu - au) : 0.0;
+    const qsizetype stepU = steep ? m_stride : qsizetype(sizeof(QRgb));
+    const qsizetype stepV = steep ? qsizetype(sizeof(QRgb)) : m_stride;
+    uchar *const bits = m_bits;
+    for (int i = first; i <= last; ++i) {
+        const double u = std::clamp(i + 0.5, au, bu);
+        const int j = floorNear(av + (u - au) * slope);
+        if (unsigned(j) < unsigned(lenV))
+            *reinterpret_cast<QRgb *>(bits + i * stepU + j * stepV) = colour;
+    }
+    return steep ? QRect(QPoint(lowV, first), QPoint(highV, last)) : QRect(QPoint(first, lowV), QPoint(last, highV));
+}
+
+QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
+{
+    // The pixels whose centres lie within half the pen of the segment: a
+    // capsule, convex, so each row meets it in one run, the hull of where
+    // the row crosses the two end discs and the band between them.
+    const double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    const double length = std::hypot(dx, dy);
+    const double reach = half * length; // |cross| bound of the band
+    const double first = std::max(0.0, std::floor(std::min(ay, by) - half));
+    const double last = std::min(double(m_height - 1), std::floor(std::max(ay, by) + half));
+    for (int y = int(first); y <= int(last); ++y) {
+        const double yc = y + 0.5;
+        double low = INFINITY;
+        double high = -INFINITY;
+        const auto disc = [&](double px, double py) {
+            const double d = std::fabs(yc - py);
+            if (d > half)
+                return;
+            const double s = std::sqrt((half - d) * (half + d));
+            low = std::min(low, px - s);
+            high = std::max(high, px + s);
+        };
+        disc(ax, ay);
+        disc(bx, by);
+        if (length > 0) {
+            const double ry = yc - ay;
+            // Offsets x - ax of the band: within half of the line, and
+            // projecting onto the segment between its ends.
+            double from = -INFINITY;
+            double to = INFINITY;
+            if (dy != 0) {
+                from = (dx * ry - reach) / dy;
+                to = (dx * ry + reach) / dy;
+                if (from > to)
+                    std::swap(from, to);
+            } else if (std::fabs(ry) > half) {
+                from = INFINITY;
+            }
+            if (dx != 0) {
+                double m = -dy * ry / dx;
+                double n = (length * length - dy * ry) / dx;
+                if (m > n)
+                    std::swap(m, n);
+                from = std::max(from, m);
+                to = std::min(to, n);
+            } else if (dy * ry < 0 || dy * ry > length * length) {
+                from = INFINITY;
+            }
+            if (from <= to) {
+                low = std::min(low, ax + from);
+                high = std::max(high, ax + to);
+            }
+        }
+        if (low <= high)
+            span(y, std::ceil(low - 0.5), std::floor(high - 0.5), colour);
+    }
+    return takeBox();
+}
+
+QRect Raster::circle(QPointF centre, double radius, int pen, QRgb colour)
+{
+    if (!finite(centre) || !std::isfinite(radius) || radius <= 0.0)
+        return {};
+    const double half = pen <= 1 ? 0.5 : pen / 2.0;
+    // Nothing to do unless the ring's band meets the image: its distance
+    // from the centre must reach past the image's nearest point without
+    // passing its farthest corner.
+    const double cx = centre.x();
+    const double cy = centre.y();
+    const double nearest = std::hypot(cx - std::clamp(cx, 0.0, double(m_width)),
+                                      cy - std::clamp(cy, 0.0, double(m_height)));
+    const double farthest = std::hypot(std::max(std::fabs(cx), std::fabs(cx - m_width)),
+                                       std::max(std::fabs(cy), std::fabs(cy - m_height)));
+    if (radius + half + 1.0 < nearest || radius - half - 1.0 > farthest)
+        return {};
+    if (pen <= 1)
+        return thinCircle(centre, radius, colour);
+    return ring(centre, std::max(0.0, radius - half), radius + half, colour);
+}
+
+QRect Raster::thinCircle(QPointF centre, double radius, QRgb colour)
+{
+    // The outline is the border of the disc D of pixels whose centres lie
+    // closer than radius + 1/2: the pixels of D with a left, right, upper or
+    // lower neighbour outside it. That border is one closed 8-connected
+    // curve, one pixel thin, and each of its pixels lies within half a pixel
+    // of the circle (it is inside D, a neighbour one pixel away is not).
+    // Each row of D is one run of pixels, so a border row is that run minus
+    // the pixels that the rows above and below also hold.
+    const double cx = centre.x();
+    const double cy = centre.y();
+    const double outer = radius + 0.5;
+    // A circle so small that D holds no pixel centre is the pixel it lies in.
+    if (std::hypot(cx - std::floor(cx) - 0.5, cy - std::floor(cy) - 0.5) >= outer)
+        return dot(centre, 1, colour);
+
+    // Runs are kept within a few pixels of the image: what lies farther out
+    // is never drawn and cannot change which pixels inside are border.
+    const double edgeLow = -4.0;
+    const double edgeHigh = m_width + 3.0;
+    struct Run
+    {
+        bool any;
+        double first, last;
+    };
+    const auto run = [&](int y) {
+        const double dy = std::fabs(y + 0.5 - cy);
+        if (!(dy < outer))
+            return Run{false, 0, 0};
+        const double s = std::sqrt((outer - dy) * (outer + dy));
+        // Pixels x with |x + 0.5 - cx| < s.
+        const double first = std::floor(cx - s - 0.5) + 1.0;
+        const double last = std::ceil(cx + s - 0.5) - 1.0;
+        if (!(first <= last))
+            return Run{false, 0, 0};
+        return Run{true, std::clamp(first, edgeLow, edgeHigh), std::clamp(last, edgeLow, edgeHigh)};
+    };
+    const double firstRow = std::max(0.0, std::floor(cy - outer));
+    const double lastRow = std::min(double(m_height - 1), std::floor(cy + outer));
+    if (!(firstRow <= lastRow))
+        return {};
+    Run above = run(int(firstRow) - 1);
+    Run here = run(int(firstRow));
+    for (int y = int(firstRow); y <= int(lastRow); ++y) {
+        const Run below = run(y + 1);
+        if (here.any) {
+            const double innerFirst = std::max({above.first, below.first, here.first + 1});
+            const double innerLast = std::min({above.last, below.last, here.last - 1});
+            if (above.any && below.any && innerFirst <= innerLast) {
+                span(y, here.first, innerFirst - 1, colour);
+                span(y, innerLast + 1, here.last, colour);
+            } else {
+                span(y, here.first, here.last, colour);
+            }
+        }
+        above = here;
+        here = below;
+    }
+    return takeBox();
+}
+
+QRect Raster::ring(QPointF centre, double inner, double outer, QRgb colour)
+{
+    // A wide outline: the pixels whose centres lie between the two radii,
+    // filled row by row; each row holds one or two runs.
+    const double cx = centre.x();
+    const double cy = centre.y();
+    const double firstRow = std::max(0.0, std::floor(cy - outer));
+    const double lastRow = std::min(double(m_height - 1), std::floor(cy + outer));
+    if (!(firstRow <= lastRow))
+        return {};
+    for (int y = int(firstRow); y <= int(lastRow); ++y) {
+        const double dy = std::fabs(y + 0.5 - cy);
+        if (dy > outer)
+            continue;
+        const double out = std::sqrt((outer - dy) * (outer + dy));
+        if (dy < inner) {
+            const double in = std::sqrt((inner - dy) * (inner + dy));
+            span(y, std::ceil(cx - out - 0.5), std::floor(cx - in - 0.5), colour);
+            span(y, std::ceil(cx + in - 0.5), std::floor(cx + out - 0.5), colour);
+        } else {
+            span(y, std::ceil(cx - out - 0.5), std::floor(cx + out - 0.5), colour);
+        }
+    }
+    return takeBox();
+}
+
+} // namespace ui
