@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 
@@ -20,6 +21,60 @@ int floorNear(double v)
 {
     return int(v + 8.0) - 8;
 }
+
+// floor() and ceil() for values known to fit an int.
+int floorInt(double v)
+{
+    const int i = int(v);
+    return i - (v < i);
+}
+
+int ceilInt(double v)
+{
+    const int i = int(v);
+    return i + (v > i);
+}
+
+// Runs of pixels to fill, row by row, and the box of what was filled. Each
+// primitive keeps its own local copy so that the compiler can hold it in
+// registers: stores into the image might otherwise alias its integers and
+// force them through memory after every pixel.
+struct Runs
+{
+    uchar *bits;
+    qsizetype stride; // bytes per row
+    int width;
+    int minX = INT_MAX;
+    int minY = INT_MAX;
+    int maxX = -1;
+    int maxY = -1;
+
+    // Fills the pixels first..last of row y, both clamped to the image.
+    Q_ALWAYS_INLINE void fill(int y, double first, double last, QRgb colour)
+    {
+        first = std::max(first, 0.0);
+        last = std::min(last, double(width - 1));
+        if (!(first <= last))
+            return;
+        const int a = int(first);
+        const int b = int(last);
+        auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
+        // Runs of an outline are mostly a pixel or two long: a plain loop
+        // for those, a fill for the long ones.
+        if (b - a < 8) {
+            for (int x = a; x <= b; ++x)
+                row[x] = colour;
+        } else {
+            std::fill(row + a, row + b + 1, colour);
+        }
+        minX = std::min(minX, a);
+        maxX = std::max(maxX, b);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+
+    QRect box() const { return maxX < 0 ? QRect() : QRect(QPoint(minX, minY), QPoint(maxX, maxY)); }
+};
 
 } // namespace
 
@@ -84,31 +139,6 @@ Raster::Raster(QImage &image)
     , m_height(image.height())
 {
     Q_ASSERT(image.depth() == 32);
-    takeBox();
-}
-
-QRect Raster::takeBox()
-{
-    const QRect box = m_maxX < 0 ? QRect() : QRect(QPoint(m_minX, m_minY), QPoint(m_maxX, m_maxY));
-    m_minX = m_minY = INT_MAX;
-    m_maxX = m_maxY = -1;
-    return box;
-}
-
-void Raster::span(int y, double first, double last, QRgb colour)
-{
-    first = std::max(first, 0.0);
-    last = std::min(last, double(m_width - 1));
-    if (!(first <= last))
-        return;
-    const int a = int(first);
-    const int b = int(last);
-    auto *row = reinterpret_cast<QRgb *>(m_bits + y * m_stride);
-    std::fill(row + a, row + b + 1, colour);
-    m_minX = std::min(m_minX, a);
-    m_maxX = std::max(m_maxX, b);
-    m_minY = std::min(m_minY, y);
-    m_maxY = std::max(m_maxY, y);
 }
 
 QRect Raster::dot(QPointF p, int pen, QRgb colour)
@@ -134,14 +164,15 @@ QRect Raster::dot(QPointF p, int pen, QRgb colour)
         return {};
     const int first = int(std::max(0.0, std::floor(cy - half)));
     const int last = int(std::min(double(m_height - 1), std::floor(cy + half)));
+    Runs runs{m_bits, m_stride, m_width};
     for (int y = first; y <= last; ++y) {
         const double dy = std::fabs(y + 0.5 - cy);
         if (dy > half)
             continue;
         const double s = std::sqrt((half - dy) * (half + dy));
-        span(y, std::ceil(cx - s - 0.5), std::floor(cx + s - 0.5), colour);
+        runs.fill(y, std::ceil(cx - s - 0.5), std::floor(cx + s - 0.5), colour);
     }
-    return takeBox();
+    return runs.box();
 }
 
 QRect Raster::line(QPointF a, QPointF b, int pen, QRgb colour)
@@ -185,11 +216,23 @@ QRect Raster::thinLine(QPointF a, QPointF b, QRgb colour)
     const qsizetype stepU = steep ? m_stride : qsizetype(sizeof(QRgb));
     const qsizetype stepV = steep ? qsizetype(sizeof(QRgb)) : m_stride;
     uchar *const bits = m_bits;
-    for (int i = first; i <= last; ++i) {
-        const double u = std::clamp(i + 0.5, au, bu);
-        const int j = floorNear(av + (u - au) * slope);
+    const auto plot = [&](int i, int j) {
         if (unsigned(j) < unsigned(lenV))
             *reinterpret_cast<QRgb *>(bits + i * stepU + j * stepV) = colour;
+    };
+    const auto vAt = [&](int i) { return av + (std::clamp(i + 0.5, au, bu) - au) * slope; };
+    plot(first, floorNear(vAt(first)));
+    if (last > first) {
+        // Between the end pixels, v in fixed point with 32 fractional bits:
+        // an integer add per pixel. Over the at most 2^16 pixels of a row or
+        // column the rounding of the step adds up to well under a
+        // thousandth of a pixel.
+        constexpr double one = 4294967296.0; // 2^32
+        std::int64_t v = std::int64_t(std::floor((vAt(first + 1) + 8.0) * one)) - (std::int64_t(8) << 32);
+        const std::int64_t step = std::int64_t(std::floor(slope * one + 0.5));
+        for (int i = first + 1; i < last; ++i, v += step)
+            plot(i, int(v >> 32));
+        plot(last, floorNear(vAt(last)));
     }
     return steep ? QRect(QPoint(lowV, first), QPoint(highV, last)) : QRect(QPoint(first, lowV), QPoint(last, highV));
 }
@@ -206,6 +249,7 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
     const double reach = half * length; // |cross| bound of the band
     const double first = std::max(0.0, std::floor(std::min(ay, by) - half));
     const double last = std::min(double(m_height - 1), std::floor(std::max(ay, by) + half));
+    Runs runs{m_bits, m_stride, m_width};
     for (int y = int(first); y <= int(last); ++y) {
         const double yc = y + 0.5;
         double low = INFINITY;
@@ -250,9 +294,9 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
             }
         }
         if (low <= high)
-            span(y, std::ceil(low - 0.5), std::floor(high - 0.5), colour);
+            runs.fill(y, std::ceil(low - 0.5), std::floor(high - 0.5), colour);
     }
-    return takeBox();
+    return runs.box();
 }
 
 QRect Raster::circle(QPointF centre, double radius, int pen, QRgb colour)
@@ -296,6 +340,8 @@ QRect Raster::thinCircle(QPointF centre, double radius, QRgb colour)
     // is never drawn and cannot change which pixels inside are border.
     const double edgeLow = -4.0;
     const double edgeHigh = m_width + 3.0;
+    // How far the centre lies across from the nearest column of pixel centres.
+    const double nearestCentre = std::fabs(cx - std::floor(cx) - 0.5);
     struct Run
     {
         bool any;
@@ -306,17 +352,19 @@ QRect Raster::thinCircle(QPointF centre, double radius, QRgb colour)
         if (!(dy < outer))
             return Run{false, 0, 0};
         const double s = std::sqrt((outer - dy) * (outer + dy));
-        // Pixels x with |x + 0.5 - cx| < s.
-        const double first = std::floor(cx - s - 0.5) + 1.0;
-        const double last = std::ceil(cx + s - 0.5) - 1.0;
-        if (!(first <= last))
+        // Pixels x with |x + 0.5 - cx| < s: none unless s passes the
+        // nearest pixel centre, else floor(cx - s - 0.5) + 1 up to
+        // ceil(cx + s - 0.5) - 1, clamped to the window.
+        if (!(s > nearestCentre))
             return Run{false, 0, 0};
-        return Run{true, std::clamp(first, edgeLow, edgeHigh), std::clamp(last, edgeLow, edgeHigh)};
+        return Run{true, double(floorInt(std::clamp(cx - s - 0.5, edgeLow - 1, edgeHigh - 1)) + 1),
+                   double(ceilInt(std::clamp(cx + s - 0.5, edgeLow + 1, edgeHigh + 1)) - 1)};
     };
     const double firstRow = std::max(0.0, std::floor(cy - outer));
     const double lastRow = std::min(double(m_height - 1), std::floor(cy + outer));
     if (!(firstRow <= lastRow))
         return {};
+    Runs runs{m_bits, m_stride, m_width};
     Run above = run(int(firstRow) - 1);
     Run here = run(int(firstRow));
     for (int y = int(firstRow); y <= int(lastRow); ++y) {
@@ -325,16 +373,16 @@ QRect Raster::thinCircle(QPointF centre, double radius, QRgb colour)
             const double innerFirst = std::max({above.first, below.first, here.first + 1});
             const double innerLast = std::min({above.last, below.last, here.last - 1});
             if (above.any && below.any && innerFirst <= innerLast) {
-                span(y, here.first, innerFirst - 1, colour);
-                span(y, innerLast + 1, here.last, colour);
+                runs.fill(y, here.first, innerFirst - 1, colour);
+                runs.fill(y, innerLast + 1, here.last, colour);
             } else {
-                span(y, here.first, here.last, colour);
+                runs.fill(y, here.first, here.last, colour);
             }
         }
         above = here;
         here = below;
     }
-    return takeBox();
+    return runs.box();
 }
 
 QRect Raster::ring(QPointF centre, double inner, double outer, QRgb colour)
@@ -347,6 +395,7 @@ QRect Raster::ring(QPointF centre, double inner, double outer, QRgb colour)
     const double lastRow = std::min(double(m_height - 1), std::floor(cy + outer));
     if (!(firstRow <= lastRow))
         return {};
+    Runs runs{m_bits, m_stride, m_width};
     for (int y = int(firstRow); y <= int(lastRow); ++y) {
         const double dy = std::fabs(y + 0.5 - cy);
         if (dy > outer)
@@ -354,13 +403,13 @@ QRect Raster::ring(QPointF centre, double inner, double outer, QRgb colour)
         const double out = std::sqrt((outer - dy) * (outer + dy));
         if (dy < inner) {
             const double in = std::sqrt((inner - dy) * (inner + dy));
-            span(y, std::ceil(cx - out - 0.5), std::floor(cx - in - 0.5), colour);
-            span(y, std::ceil(cx + in - 0.5), std::floor(cx + out - 0.5), colour);
+            runs.fill(y, std::ceil(cx - out - 0.5), std::floor(cx - in - 0.5), colour);
+            runs.fill(y, std::ceil(cx + in - 0.5), std::floor(cx + out - 0.5), colour);
         } else {
-            span(y, std::ceil(cx - out - 0.5), std::floor(cx + out - 0.5), colour);
+            runs.fill(y, std::ceil(cx - out - 0.5), std::floor(cx + out - 0.5), colour);
         }
     }
-    return takeBox();
+    return runs.box();
 }
 
 } // namespace ui

@@ -31,20 +31,15 @@ public:
     QRect circle(QPointF centre, double radius, int pen, QRgb colour);
 
 private:
-    // Fills the pixels first..last of row y, both clamped to the image.
-    void span(int y, double first, double last, QRgb colour);
     QRect thinLine(QPointF a, QPointF b, QRgb colour);
     QRect wideLine(QPointF a, QPointF b, double halfWidth, QRgb colour);
     QRect thinCircle(QPointF centre, double radius, QRgb colour);
     QRect ring(QPointF centre, double inner, double outer, QRgb colour);
-    QRect takeBox();
 
     uchar *m_bits;
     qsizetype m_stride; // bytes per row
     int m_width;
     int m_height;
-    // The box written so far by the current call.
-    int m_minX, m_minY, m_maxX, m_maxY;
 };
 
 // Clips the segment to rect (Liang-Barsky, in double precision). Returns
