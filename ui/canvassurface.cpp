@@ -24,6 +24,7 @@ void CanvasSurface::reset(QSize logicalSize, qreal devicePixelRatio, double twip
 {
     m_dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     m_twipsPerPixel = twipsPerPixel;
+    updateDevicePen();
     const QSize deviceSize(qCeil(logicalSize.width() * m_dpr), qCeil(logicalSize.height() * m_dpr));
     // The image carries no device pixel ratio of its own: the surface maps
     // twips straight to device pixels, and painters must not scale again.
@@ -36,6 +37,7 @@ void CanvasSurface::reset(QSize logicalSize, qreal devicePixelRatio, double twip
 void CanvasSurface::setPenWidth(int pixels)
 {
     m_penWidth = std::max(1, pixels);
+    updateDevicePen();
 }
 
 QPointF CanvasSurface::toDevice(float x, float y) const
@@ -49,23 +51,28 @@ double CanvasSurface::toDeviceLength(float twips) const
     return double(twips) * m_dpr / m_twipsPerPixel;
 }
 
-int CanvasSurface::devicePen() const
+void CanvasSurface::updateDevicePen()
 {
     // Whole device pixels, at least one: a pen narrower than a pixel at a
     // fractional scale factor would otherwise miss every pixel centre and
     // draw nothing, and half pixels draw unevenly.
-    return int(std::clamp(std::round(m_penWidth * m_dpr), 1.0, double(maxDevicePen)));
+    m_devicePen = int(std::clamp(std::round(m_penWidth * m_dpr), 1.0, double(maxDevicePen)));
 }
 
 void CanvasSurface::markDirty(const QRect &deviceRect)
 {
-    const QRect r = deviceRect.intersected(m_image.rect());
-    if (r.isEmpty())
+    // The rasteriser's boxes lie inside the image already.
+    if (deviceRect.isEmpty())
         return;
-    const bool wasClean = m_dirty.isEmpty();
-    m_dirty |= r;
-    if (wasClean && m_onDirty)
-        m_onDirty();
+    if (m_dirty.isEmpty()) {
+        m_dirty = deviceRect;
+        if (m_onDirty)
+            m_onDirty();
+        return;
+    }
+    m_dirty.setCoords(std::min(m_dirty.left(), deviceRect.left()), std::min(m_dirty.top(), deviceRect.top()),
+                      std::max(m_dirty.right(), deviceRect.right()),
+                      std::max(m_dirty.bottom(), deviceRect.bottom()));
 }
 
 QRect CanvasSurface::takeDirty()
@@ -89,19 +96,19 @@ void CanvasSurface::clear(engine::Colour background)
 void CanvasSurface::setPoint(float x, float y, engine::Colour colour)
 {
     Raster raster(m_image);
-    markDirty(raster.dot(toDevice(x, y), devicePen(), toRgb(colour)));
+    markDirty(raster.dot(toDevice(x, y), m_devicePen, toRgb(colour)));
 }
 
 void CanvasSurface::drawLine(float x1, float y1, float x2, float y2, engine::Colour colour)
 {
     Raster raster(m_image);
-    markDirty(raster.line(toDevice(x1, y1), toDevice(x2, y2), devicePen(), toRgb(colour)));
+    markDirty(raster.line(toDevice(x1, y1), toDevice(x2, y2), m_devicePen, toRgb(colour)));
 }
 
 void CanvasSurface::drawCircle(float x, float y, float radius, engine::Colour colour)
 {
     Raster raster(m_image);
-    markDirty(raster.circle(toDevice(x, y), toDeviceLength(radius), devicePen(), toRgb(colour)));
+    markDirty(raster.circle(toDevice(x, y), toDeviceLength(radius), m_devicePen, toRgb(colour)));
 }
 
 } // namespace ui

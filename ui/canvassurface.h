@@ -57,7 +57,7 @@ private:
 
     QPointF toDevice(float x, float y) const;
     double toDeviceLength(float twips) const;
-    int devicePen() const;
+    void updateDevicePen();
     void markDirty(const QRect &deviceRect);
 
     QImage m_image;
@@ -65,6 +65,7 @@ private:
     double m_twipsPerPixel = 15.0;
     QPointF m_origin;
     int m_penWidth = 1;
+    int m_devicePen = 1; // the pen in whole device pixels
     QRect m_dirty; // device pixels
     std::function<void()> m_onDirty;
 };

@@ -181,8 +181,13 @@ QRect Raster::line(QPointF a, QPointF b, int pen, QRgb colour)
     // what follows works on bounded numbers.
     const double half = pen <= 1 ? 0.0 : pen / 2.0;
     const double margin = half + 2.0;
-    const QRectF area(-margin, -margin, m_width + 2 * margin, m_height + 2 * margin);
-    if (!clipLine(a, b, area))
+    const double right = m_width + margin;
+    const double bottom = m_height + margin;
+    const auto inside = [&](QPointF p) {
+        return p.x() >= -margin && p.x() <= right && p.y() >= -margin && p.y() <= bottom;
+    };
+    if (!(inside(a) && inside(b))
+        && !clipLine(a, b, QRectF(-margin, -margin, m_width + 2 * margin, m_height + 2 * margin)))
         return {};
     return pen <= 1 ? thinLine(a, b, colour) : wideLine(a, b, half, colour);
 }
