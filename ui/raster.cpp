@@ -247,50 +247,54 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
     // The pixels whose centres lie within half the pen of the segment: a
     // capsule, convex, so each row meets it in one run, the hull of where
     // the row crosses the two end discs and the band between them.
+    if (a.y() > b.y())
+        std::swap(a, b);
     const double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
     const double dx = bx - ax;
-    const double dy = by - ay;
-    const double length = std::hypot(dx, dy);
-    const double reach = half * length; // |cross| bound of the band
-    const double first = std::max(0.0, std::floor(std::min(ay, by) - half));
-    const double last = std::min(double(m_height - 1), std::floor(std::max(ay, by) + half));
+    const double dy = by - ay; // not negative
+    const double lengthSquared = dx * dx + dy * dy;
+    // Along a row at height ay + ry, the band holds the offsets x - ax that
+    // lie within half of the line, [kx*ry - c, kx*ry + c], and that project
+    // onto the segment, [p0 - ky*ry, p1 - ky*ry].
+    const bool level = dy == 0;
+    const double kx = level ? 0.0 : dx / dy;
+    const double c = level ? 0.0 : half * std::sqrt(lengthSquared) / dy;
+    const bool upright = dx == 0;
+    const double ky = upright ? 0.0 : dy / dx;
+    const double p0 = upright ? 0.0 : std::min(0.0, lengthSquared / dx);
+    const double p1 = upright ? 0.0 : std::max(0.0, lengthSquared / dx);
+    const double first = std::max(0.0, std::floor(ay - half));
+    const double last = std::min(double(m_height - 1), std::floor(by + half));
+    const double edgeLow = -2.0;
+    const double edgeHigh = m_width + 1.0;
     Runs runs{m_bits, m_stride, m_width};
     for (int y = int(first); y <= int(last); ++y) {
-        const double yc = y + 0.5;
+        const double ry = y + 0.5 - ay;
         double low = INFINITY;
         double high = -INFINITY;
-        const auto disc = [&](double px, double py) {
-            const double d = std::fabs(yc - py);
+        const auto disc = [&](double px, double d) {
+            d = std::fabs(d);
             if (d > half)
                 return;
             const double s = std::sqrt((half - d) * (half + d));
             low = std::min(low, px - s);
             high = std::max(high, px + s);
         };
-        disc(ax, ay);
-        disc(bx, by);
-        if (length > 0) {
-            const double ry = yc - ay;
-            // Offsets x - ax of the band: within half of the line, and
-            // projecting onto the segment between its ends.
-            double from = -INFINITY;
-            double to = INFINITY;
-            if (dy != 0) {
-                from = (dx * ry - reach) / dy;
-                to = (dx * ry + reach) / dy;
-                if (from > to)
-                    std::swap(from, to);
-            } else if (std::fabs(ry) > half) {
-                from = INFINITY;
+        disc(ax, ry);
+        disc(bx, y + 0.5 - by);
+        if (lengthSquared > 0) {
+            double from, to;
+            if (level) {
+                from = std::fabs(ry) <= half ? -INFINITY : INFINITY;
+                to = INFINITY;
+            } else {
+                from = kx * ry - c;
+                to = kx * ry + c;
             }
-            if (dx != 0) {
-                double m = -dy * ry / dx;
-                double n = (length * length - dy * ry) / dx;
-                if (m > n)
-                    std::swap(m, n);
-                from = std::max(from, m);
-                to = std::min(to, n);
-            } else if (dy * ry < 0 || dy * ry > length * length) {
+            if (!upright) {
+                from = std::max(from, p0 - ky * ry);
+                to = std::min(to, p1 - ky * ry);
+            } else if (ry < 0 || ry > dy) {
                 from = INFINITY;
             }
             if (from <= to) {
@@ -299,7 +303,8 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
             }
         }
         if (low <= high)
-            runs.fill(y, std::ceil(low - 0.5), std::floor(high - 0.5), colour);
+            runs.fill(y, ceilInt(std::clamp(low - 0.5, edgeLow, edgeHigh)),
+                      floorInt(std::clamp(high - 0.5, edgeLow, edgeHigh)), colour);
     }
     return runs.box();
 }
