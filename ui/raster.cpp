@@ -196,9 +196,9 @@ QRect Raster::thinLine(QPointF a, QPointF b, QRgb colour)
 {
     // One pixel per column (or per row, for steep lines): along the major
     // axis u, the pixel whose centre is at u gets the row v of the segment
-    // there; the first and last pixel take v at the segment's ends. Samples
-    // are at most one pixel apart along u and the slope is at most 1, so
-    // neighbouring pixels touch: the line is 8-connected.
+    // there; the first and last column sample no farther than the ends.
+    // Samples are at most one pixel apart along u and the slope is at most
+    // 1, so neighbouring pixels touch: the line is 8-connected.
     double au = a.x(), av = a.y(), bu = b.x(), bv = b.y();
     const bool steep = std::fabs(bv - av) > std::fabs(bu - au);
     if (steep) {
@@ -226,6 +226,15 @@ QRect Raster::thinLine(QPointF a, QPointF b, QRgb colour)
             *reinterpret_cast<QRgb *>(bits + i * stepU + j * stepV) = colour;
     };
     const auto vAt = [&](int i) { return av + (std::clamp(i + 0.5, au, bu) - au) * slope; };
+    // The pixels holding the ends, so that lines drawn end to end join.
+    // Each lies next to its column's sample, in the same column.
+    const auto plotEnd = [&](double u, double v) {
+        const int i = floorNear(u);
+        if (unsigned(i) < unsigned(lenU))
+            plot(i, floorNear(v));
+    };
+    plotEnd(au, av);
+    plotEnd(bu, bv);
     plot(first, floorNear(vAt(first)));
     if (last > first) {
         // Between the end pixels, v in fixed point with 32 fractional bits:

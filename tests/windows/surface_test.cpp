@@ -432,6 +432,60 @@ private slots:
         }
     }
 
+    // A one-pixel line is one 8-connected piece from the pixel holding one
+    // end to the pixel holding the other, close to the segment; a wide line
+    // lights exactly the pixels whose centres lie within half the pen of it.
+    void linesCoverTheirSegment()
+    {
+        QRandomGenerator random(51);
+        constexpr double edge = 1e-6; // pixels: centres on the band's edge may go either way
+        for (int i = 0; i < 1200; ++i) {
+            const int pen = 1 + i % 8;
+            fresh();
+            m_surface.setPenWidth(pen);
+            // Ends inside, near and beyond the canvas, from a fraction of a
+            // pixel to hundreds of pixels apart.
+            const double x1 = uniform(random, -30.0, 230.0);
+            const double y1 = uniform(random, -30.0, 130.0);
+            const double length = 0.1 * std::pow(3000.0, random.generateDouble());
+            const double angle = random.bounded(2 * M_PI);
+            const float t[4] = {float(x1 * tpp), float(y1 * tpp), float((x1 + length * std::cos(angle)) * tpp),
+                                float((y1 + length * std::sin(angle)) * tpp)};
+            m_surface.drawLine(t[0], t[1], t[2], t[3], red);
+            const QPointF a(t[0] / tpp, t[1] / tpp);
+            const QPointF b(t[2] / tpp, t[3] / tpp);
+            const QPointF d = b - a;
+            const auto distance = [&](double x, double y) {
+                const double dd = QPointF::dotProduct(d, d);
+                const double s = dd > 0 ? std::clamp(((x - a.x()) * d.x() + (y - a.y()) * d.y()) / dd, 0.0, 1.0) : 0.0;
+                return std::hypot(x - (a.x() + s * d.x()), y - (a.y() + s * d.y()));
+            };
+            const LitPixels pixels(m_surface.image());
+            const QString what = QStringLiteral("pen %1, line (%2, %3) to (%4, %5)")
+                                     .arg(pen).arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y());
+            if (pen == 1) {
+                bool close = true;
+                pixels.forEach([&](int x, int y) { close = close && distance(x + 0.5, y + 0.5) <= 0.71; });
+                QVERIFY2(close, qPrintable(what));
+                const QRectF inside(0, 0, 200, 100);
+                if (inside.contains(a) && inside.contains(b)) {
+                    QVERIFY2(pixels.lit(int(a.x()), int(a.y())) && pixels.lit(int(b.x()), int(b.y())), qPrintable(what));
+                    QVERIFY2(pixels.pieces().size() == 1, qPrintable(what));
+                }
+                continue;
+            }
+            for (int y = 0; y < 100; ++y) {
+                for (int x = 0; x < 200; ++x) {
+                    const double r = distance(x + 0.5, y + 0.5);
+                    if (r < pen / 2.0 - edge && !pixels.lit(x, y))
+                        QFAIL(qPrintable(what + QStringLiteral(": hole at (%1, %2)").arg(x).arg(y)));
+                    if (r > pen / 2.0 + edge && pixels.lit(x, y))
+                        QFAIL(qPrintable(what + QStringLiteral(": (%1, %2) outside").arg(x).arg(y)));
+                }
+            }
+        }
+    }
+
     // At any scale factor, whatever is drawn on the image lights at least
     // one device pixel, and only pixels near the figure.
     void nothingVanishesAtFractionalScales_data()
