@@ -56,17 +56,28 @@ struct Runs
         last = std::min(last, double(width - 1));
         if (!(first <= last))
             return;
-        const int a = int(first);
-        const int b = int(last);
+        fillInside(y, int(first), int(last), colour);
+    }
+    Q_ALWAYS_INLINE void fill(int y, int first, int last, QRgb colour)
+    {
+        first = std::max(first, 0);
+        last = std::min(last, width - 1);
+        if (first <= last)
+            fillInside(y, first, last, colour);
+    }
+    // The same for 0 <= a <= b < width.
+    Q_ALWAYS_INLINE void fillInside(int y, int a, int b, QRgb colour)
+    {
         auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
-        // Runs of an outline are mostly a pixel or two long: a plain loop
-        // for those, a fill for the long ones.
-        if (b - a < 8) {
-            for (int x = a; x <= b; ++x)
-                row[x] = colour;
-        } else {
-            std::fill(row + a, row + b + 1, colour);
-        }
+        // Runs of an outline are mostly a pixel or two long, of lengths that
+        // vary from row to row: four stores that may repeat the last pixel
+        // cost less than a loop whose end the processor cannot predict.
+        row[a] = colour;
+        row[std::min(a + 1, b)] = colour;
+        row[std::min(a + 2, b)] = colour;
+        row[std::min(a + 3, b)] = colour;
+        if (b - a >= 4)
+            std::fill(row + a + 4, row + b + 1, colour);
         minX = std::min(minX, a);
         maxX = std::max(maxX, b);
         minY = std::min(minY, y);
@@ -356,50 +367,50 @@ QRect Raster::thinCircle(QPointF centre, double radius, QRgb colour)
         return dot(centre, 1, colour);
 
     // Runs are kept within a few pixels of the image: what lies farther out
-    // is never drawn and cannot change which pixels inside are border.
+    // is never drawn and cannot change which pixels inside are border. An
+    // empty run goes from far right to far left, so that it holds nothing
+    // and takes nothing away from its neighbours' inner parts.
     const double edgeLow = -4.0;
     const double edgeHigh = m_width + 3.0;
+    constexpr int none = 1 << 29;
     // How far the centre lies across from the nearest column of pixel centres.
     const double nearestCentre = std::fabs(cx - std::floor(cx) - 0.5);
-    struct Run
-    {
-        bool any;
-        double first, last;
-    };
-    const auto run = [&](int y) {
-        const double dy = std::fabs(y + 0.5 - cy);
-        if (!(dy < outer))
-            return Run{false, 0, 0};
-        const double s = std::sqrt((outer - dy) * (outer + dy));
-        // Pixels x with |x + 0.5 - cx| < s: none unless s passes the
-        // nearest pixel centre, else floor(cx - s - 0.5) + 1 up to
-        // ceil(cx + s - 0.5) - 1, clamped to the window.
-        if (!(s > nearestCentre))
-            return Run{false, 0, 0};
-        return Run{true, double(floorInt(std::clamp(cx - s - 0.5, edgeLow - 1, edgeHigh - 1)) + 1),
-                   double(ceilInt(std::clamp(cx + s - 0.5, edgeLow + 1, edgeHigh + 1)) - 1)};
-    };
     const double firstRow = std::max(0.0, std::floor(cy - outer));
     const double lastRow = std::min(double(m_height - 1), std::floor(cy + outer));
     if (!(firstRow <= lastRow))
         return {};
+    // Rows go in blocks: first the runs of a block and of the rows either
+    // side, without a branch, so that the square roots overlap; then the
+    // border of each row from its run and its neighbours'.
+    constexpr int block = 64;
+    int first[block + 2];
+    int last[block + 2];
     Runs runs{m_bits, m_stride, m_width};
-    Run above = run(int(firstRow) - 1);
-    Run here = run(int(firstRow));
-    for (int y = int(firstRow); y <= int(lastRow); ++y) {
-        const Run below = run(y + 1);
-        if (here.any) {
-            const double innerFirst = std::max({above.first, below.first, here.first + 1});
-            const double innerLast = std::min({above.last, below.last, here.last - 1});
-            if (above.any && below.any && innerFirst <= innerLast) {
-                runs.fill(y, here.first, innerFirst - 1, colour);
-                runs.fill(y, innerLast + 1, here.last, colour);
+    for (int top = int(firstRow); top <= int(lastRow); top += block) {
+        const int rows = std::min(block, int(lastRow) - top + 1);
+        for (int k = 0; k < rows + 2; ++k) {
+            const double dy = std::fabs(top + k - 1 + 0.5 - cy);
+            const double s = std::sqrt(std::max(0.0, (outer - dy) * (outer + dy)));
+            // Pixels x with |x + 0.5 - cx| < s: none unless s passes the
+            // nearest pixel centre, else floor(cx - s - 0.5) + 1 up to
+            // ceil(cx + s - 0.5) - 1, clamped to the window.
+            const bool any = s > nearestCentre;
+            const int from = floorInt(std::clamp(cx - s - 0.5, edgeLow - 1, edgeHigh - 1)) + 1;
+            const int to = ceilInt(std::clamp(cx + s - 0.5, edgeLow + 1, edgeHigh + 1)) - 1;
+            first[k] = any ? from : none;
+            last[k] = any ? to : -none;
+        }
+        for (int k = 1; k <= rows; ++k) {
+            const int y = top + k - 1;
+            const int innerFirst = std::max({first[k - 1], first[k + 1], first[k] + 1});
+            const int innerLast = std::min({last[k - 1], last[k + 1], last[k] - 1});
+            if (innerFirst <= innerLast) {
+                runs.fill(y, first[k], innerFirst - 1, colour);
+                runs.fill(y, innerLast + 1, last[k], colour);
             } else {
-                runs.fill(y, here.first, here.last, colour);
+                runs.fill(y, first[k], last[k], colour);
             }
         }
-        above = here;
-        here = below;
     }
     return runs.box();
 }
