@@ -30,8 +30,29 @@ void CanvasSurface::reset(QSize logicalSize, qreal devicePixelRatio, double twip
     // twips straight to device pixels, and painters must not scale again.
     m_image = QImage(deviceSize, QImage::Format_RGB32);
     m_image.fill(initial);
+    m_background = initial.rgb();
     // A new image is the owner's to show in full; nothing is pending.
     m_dirty = QRect();
+}
+
+void CanvasSurface::resize(QSize logicalSize, qreal devicePixelRatio)
+{
+    const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : m_dpr;
+    const QSize deviceSize(qCeil(logicalSize.width() * dpr), qCeil(logicalSize.height() * dpr));
+    if (deviceSize == m_image.size() && dpr == m_dpr)
+        return;
+    // What was drawn stays where it was, in device pixels; the rest shows
+    // the background the canvas was last cleared to.
+    QImage grown(deviceSize, QImage::Format_RGB32);
+    grown.fill(m_background);
+    for (int y = 0; y < std::min(grown.height(), m_image.height()); ++y)
+        std::copy_n(reinterpret_cast<const QRgb *>(m_image.constScanLine(y)),
+                    std::min(grown.width(), m_image.width()), reinterpret_cast<QRgb *>(grown.scanLine(y)));
+    m_image = std::move(grown);
+    m_dpr = dpr;
+    updateDevicePen();
+    m_dirty = m_dirty.intersected(m_image.rect());
+    markDirty(m_image.rect());
 }
 
 void CanvasSurface::setPenWidth(int pixels)
@@ -89,7 +110,8 @@ QRect CanvasSurface::takeDirty()
 
 void CanvasSurface::clear(engine::Colour background)
 {
-    m_image.fill(QColor(toRgb(background)));
+    m_background = toRgb(background);
+    m_image.fill(QColor(m_background));
     markDirty(m_image.rect());
 }
 
