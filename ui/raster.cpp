@@ -149,7 +149,7 @@ Raster::Raster(QImage &image)
     , m_width(image.width())
     , m_height(image.height())
 {
-    Q_ASSERT(image.depth() == 32);
+    Q_ASSERT(image.isNull() || image.depth() == 32);
 }
 
 QRect Raster::dot(QPointF p, int pen, QRgb colour)
