@@ -370,49 +370,113 @@ QRect Raster::thinCircle(QPointF centre, double radius, QRgb colour)
     // is never drawn and cannot change which pixels inside are border. An
     // empty run goes from far right to far left, so that it holds nothing
     // and takes nothing away from its neighbours' inner parts.
-    const double edgeLow = -4.0;
-    const double edgeHigh = m_width + 3.0;
+    const int edgeLow = -4;
+    const int edgeHigh = m_width + 3;
     constexpr int none = 1 << 29;
     // How far the centre lies across from the nearest column of pixel centres.
     const double nearestCentre = std::fabs(cx - std::floor(cx) - 0.5);
-    const double firstRow = std::max(0.0, std::floor(cy - outer));
-    const double lastRow = std::min(double(m_height - 1), std::floor(cy + outer));
-    if (!(firstRow <= lastRow))
+    const double firstVisible = std::max(0.0, std::floor(cy - outer));
+    const double lastVisible = std::min(double(m_height - 1), std::floor(cy + outer));
+    if (!(firstVisible <= lastVisible))
         return {};
-    // Rows go in blocks: first the runs of a block and of the rows either
-    // side, without a branch, so that the square roots overlap; then the
-    // border of each row from its run and its neighbours'.
-    constexpr int block = 64;
-    int first[block + 2];
-    int last[block + 2];
+    const int firstRow = int(firstVisible);
+    const int lastRow = int(lastVisible);
+
+    struct Run
+    {
+        int first, last;
+    };
+    const auto run = [&](int y) {
+        const double dy = std::fabs(y + 0.5 - cy);
+        const double s = std::sqrt(std::max(0.0, (outer - dy) * (outer + dy)));
+        // Pixels x with |x + 0.5 - cx| < s: none unless s passes the
+        // nearest pixel centre, else floor(cx - s - 0.5) + 1 up to
+        // ceil(cx + s - 0.5) - 1, clamped to the window.
+        if (!(s > nearestCentre))
+            return Run{none, -none};
+        return Run{floorInt(std::clamp(cx - s - 0.5, edgeLow - 1.0, edgeHigh - 1.0)) + 1,
+                   ceilInt(std::clamp(cx + s - 0.5, edgeLow + 1.0, edgeHigh + 1.0)) - 1};
+    };
     Runs runs{m_bits, m_stride, m_width};
-    for (int top = int(firstRow); top <= int(lastRow); top += block) {
-        const int rows = std::min(block, int(lastRow) - top + 1);
-        for (int k = 0; k < rows + 2; ++k) {
-            const double dy = std::fabs(top + k - 1 + 0.5 - cy);
-            const double s = std::sqrt(std::max(0.0, (outer - dy) * (outer + dy)));
-            // Pixels x with |x + 0.5 - cx| < s: none unless s passes the
-            // nearest pixel centre, else floor(cx - s - 0.5) + 1 up to
-            // ceil(cx + s - 0.5) - 1, clamped to the window.
-            const bool any = s > nearestCentre;
-            const int from = floorInt(std::clamp(cx - s - 0.5, edgeLow - 1, edgeHigh - 1)) + 1;
-            const int to = ceilInt(std::clamp(cx + s - 0.5, edgeLow + 1, edgeHigh + 1)) - 1;
-            first[k] = any ? from : none;
-            last[k] = any ? to : -none;
+    // Any row: its run less the pixels that both neighbours also hold.
+    const auto anyRow = [&](int y) {
+        const Run above = run(y - 1);
+        const Run here = run(y);
+        const Run below = run(y + 1);
+        const int innerFirst = std::max({above.first, below.first, here.first + 1});
+        const int innerLast = std::min({above.last, below.last, here.last - 1});
+        if (innerFirst <= innerLast) {
+            runs.fill(y, here.first, innerFirst - 1, colour);
+            runs.fill(y, innerLast + 1, here.last, colour);
+        } else {
+            runs.fill(y, here.first, here.last, colour);
         }
-        for (int k = 1; k <= rows; ++k) {
-            const int y = top + k - 1;
-            const int innerFirst = std::max({first[k - 1], first[k + 1], first[k] + 1});
-            const int innerLast = std::min({last[k - 1], last[k + 1], last[k] - 1});
-            if (innerFirst <= innerLast) {
-                runs.fill(y, first[k], innerFirst - 1, colour);
-                runs.fill(y, innerLast + 1, last[k], colour);
-            } else {
-                runs.fill(y, first[k], last[k], colour);
-            }
-        }
+    };
+    // The two rows either side of the centre, and every row of a small
+    // circle, take the general way.
+    const int middle = int(std::clamp(std::floor(cy - 0.5), -2.0 * none, 2.0 * none)); // last row above the centre
+    if (outer < 16) {
+        for (int y = firstRow; y <= lastRow; ++y)
+            anyRow(y);
+        return runs.box();
     }
-    return runs.box();
+    for (int y = std::max(firstRow, middle); y <= std::min(lastRow, middle + 1); ++y)
+        anyRow(y);
+
+    // The rest comes in two caps, above and below those rows, each walked
+    // from its outermost row towards the centre. Within a cap every run
+    // holds the one before it, so a row's border is where its run reaches
+    // past the previous run on either side, or its end pixels if it does
+    // not: the run ends move outwards pixel by pixel, one test each, and
+    // each step is a pixel drawn.
+    uchar *const bits = m_bits;
+    const qsizetype stride = m_stride;
+    const unsigned width = unsigned(m_width);
+    int minX = INT_MAX;
+    int maxX = -1;
+    const auto plot = [&](QRgb *row, int x) {
+        if (unsigned(x) < width) {
+            row[x] = colour;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+        }
+    };
+    const auto cap = [&](int outermost, int innermost, int direction) {
+        if ((innermost - outermost) * direction < 0)
+            return;
+        Run previous = run(outermost - direction);
+        for (int y = outermost;; y += direction) {
+            if (previous.first > previous.last) {
+                // The cap's first row with pixels: all of it is border.
+                previous = run(y);
+                runs.fill(y, previous.first, previous.last, colour);
+            } else {
+                auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
+                const double dy = std::fabs(y + 0.5 - cy);
+                const double limit = (outer - dy) * (outer + dy); // squared half run
+                int &last = previous.last;
+                double x = last + 1.5 - cx; // centre of the pixel after the run
+                // The end pixel is set again after a step: one store costs
+                // less than a branch that goes either way.
+                for (; last < edgeHigh && x * x < limit; x += 1.0)
+                    plot(row, ++last);
+                plot(row, last);
+                int &first = previous.first;
+                x = first - 0.5 - cx; // centre of the pixel before the run
+                for (; first > edgeLow && x * x < limit; x -= 1.0)
+                    plot(row, --first);
+                plot(row, first);
+            }
+            if (y == innermost)
+                break;
+        }
+    };
+    const int upperEnd = std::min(lastRow, middle - 1);
+    const int lowerEnd = std::max(firstRow, middle + 2);
+    cap(firstRow, upperEnd, 1);
+    cap(lastRow, lowerEnd, -1);
+    // The caps' pixels lie in the visible rows of the circle.
+    return maxX < 0 ? runs.box() : runs.box() | QRect(QPoint(minX, firstRow), QPoint(maxX, lastRow));
 }
 
 QRect Raster::ring(QPointF centre, double inner, double outer, QRgb colour)
