@@ -489,19 +489,22 @@ QRect Raster::ring(QPointF centre, double inner, double outer, QRgb colour)
     const double lastRow = std::min(double(m_height - 1), std::floor(cy + outer));
     if (!(firstRow <= lastRow))
         return {};
+    // Offsets beyond the image are clamped to just outside it.
+    const double edgeLow = -2.0;
+    const double edgeHigh = m_width + 1.0;
+    const auto clamped = [&](double v) { return std::clamp(v, edgeLow, edgeHigh); };
     Runs runs{m_bits, m_stride, m_width};
     for (int y = int(firstRow); y <= int(lastRow); ++y) {
         const double dy = std::fabs(y + 0.5 - cy);
         if (dy > outer)
             continue;
-        const double out = std::sqrt((outer - dy) * (outer + dy));
-        if (dy < inner) {
-            const double in = std::sqrt((inner - dy) * (inner + dy));
-            runs.fill(y, std::ceil(cx - out - 0.5), std::floor(cx - in - 0.5), colour);
-            runs.fill(y, std::ceil(cx + in - 0.5), std::floor(cx + out - 0.5), colour);
-        } else {
-            runs.fill(y, std::ceil(cx - out - 0.5), std::floor(cx + out - 0.5), colour);
-        }
+        // Pixel centres between the half widths in and out either side of
+        // the centre; rows past the inner circle have in = 0, and their two
+        // runs meet in the middle.
+        const double out = std::sqrt(std::max(0.0, (outer - dy) * (outer + dy)));
+        const double in = std::sqrt(std::max(0.0, (inner - dy) * (inner + dy)));
+        runs.fill(y, ceilInt(clamped(cx - out - 0.5)), floorInt(clamped(cx - in - 0.5)), colour);
+        runs.fill(y, ceilInt(clamped(cx + in - 0.5)), floorInt(clamped(cx + out - 0.5)), colour);
     }
     return runs.box();
 }
