@@ -24,7 +24,7 @@ void CanvasSurface::reset(QSize logicalSize, qreal devicePixelRatio, double twip
 {
     m_dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     m_twipsPerPixel = twipsPerPixel;
-    updateDevicePen();
+    updateDeviceUnits();
     const QSize deviceSize(qCeil(logicalSize.width() * m_dpr), qCeil(logicalSize.height() * m_dpr));
     // The image carries no device pixel ratio of its own: the surface maps
     // twips straight to device pixels, and painters must not scale again.
@@ -50,7 +50,7 @@ void CanvasSurface::resize(QSize logicalSize, qreal devicePixelRatio)
                     std::min(grown.width(), m_image.width()), reinterpret_cast<QRgb *>(grown.scanLine(y)));
     m_image = std::move(grown);
     m_dpr = dpr;
-    updateDevicePen();
+    updateDeviceUnits();
     m_dirty = m_dirty.intersected(m_image.rect());
     markDirty(m_image.rect());
 }
@@ -58,22 +58,22 @@ void CanvasSurface::resize(QSize logicalSize, qreal devicePixelRatio)
 void CanvasSurface::setPenWidth(int pixels)
 {
     m_penWidth = std::max(1, pixels);
-    updateDevicePen();
+    updateDeviceUnits();
 }
 
 QPointF CanvasSurface::toDevice(float x, float y) const
 {
-    const double scale = m_dpr / m_twipsPerPixel;
-    return QPointF((double(x) + m_origin.x()) * scale, (double(y) + m_origin.y()) * scale);
+    return QPointF((double(x) + m_origin.x()) * m_scale, (double(y) + m_origin.y()) * m_scale);
 }
 
 double CanvasSurface::toDeviceLength(float twips) const
 {
-    return double(twips) * m_dpr / m_twipsPerPixel;
+    return double(twips) * m_scale;
 }
 
-void CanvasSurface::updateDevicePen()
+void CanvasSurface::updateDeviceUnits()
 {
+    m_scale = m_dpr / m_twipsPerPixel;
     // Whole device pixels, at least one: a pen narrower than a pixel at a
     // fractional scale factor would otherwise miss every pixel centre and
     // draw nothing, and half pixels draw unevenly.

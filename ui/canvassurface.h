@@ -60,7 +60,8 @@ private:
 
     QPointF toDevice(float x, float y) const;
     double toDeviceLength(float twips) const;
-    void updateDevicePen();
+    // Recomputes m_scale and m_devicePen after the ratio or the pen changed.
+    void updateDeviceUnits();
     void markDirty(const QRect &deviceRect);
 
     QImage m_image;
@@ -69,6 +70,7 @@ private:
     QPointF m_origin;
     int m_penWidth = 1;
     int m_devicePen = 1; // the pen in whole device pixels
+    double m_scale = 1.0 / 15.0; // device pixels per twip
     QRgb m_background = 0; // the colour of the last clear (or the initial one)
     QRect m_dirty; // device pixels
     std::function<void()> m_onDirty;

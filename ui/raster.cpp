@@ -76,8 +76,15 @@ struct Runs
         row[std::min(a + 1, b)] = colour;
         row[std::min(a + 2, b)] = colour;
         row[std::min(a + 3, b)] = colour;
-        if (b - a >= 4)
-            std::fill(row + a + 4, row + b + 1, colour);
+        if (b - a >= 4) {
+            // The same for the next four: wide pens give runs of this length.
+            row[a + 4] = colour;
+            row[std::min(a + 5, b)] = colour;
+            row[std::min(a + 6, b)] = colour;
+            row[std::min(a + 7, b)] = colour;
+            if (b - a >= 8)
+                std::fill(row + a + 8, row + b + 1, colour);
+        }
         minX = std::min(minX, a);
         maxX = std::max(maxX, b);
         minY = std::min(minY, y);
