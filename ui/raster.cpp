@@ -346,10 +346,14 @@ QRect Raster::circle(QPointF centre, double radius, int pen, QRgb colour)
     // passing its farthest corner.
     const double cx = centre.x();
     const double cy = centre.y();
-    const double nearest = std::hypot(cx - std::clamp(cx, 0.0, double(m_width)),
-                                      cy - std::clamp(cy, 0.0, double(m_height)));
-    const double farthest = std::hypot(std::max(std::fabs(cx), std::fabs(cx - m_width)),
-                                       std::max(std::fabs(cy), std::fabs(cy - m_height)));
+    // (Plain square roots: hypot is a library call, and squares of what the
+    // surface hands over, at most about 1e38, cannot overflow a double.)
+    const double nx = cx - std::clamp(cx, 0.0, double(m_width));
+    const double ny = cy - std::clamp(cy, 0.0, double(m_height));
+    const double fx = std::max(std::fabs(cx), std::fabs(cx - m_width));
+    const double fy = std::max(std::fabs(cy), std::fabs(cy - m_height));
+    const double nearest = std::sqrt(nx * nx + ny * ny);
+    const double farthest = std::sqrt(fx * fx + fy * fy);
     if (radius + half + 1.0 < nearest || radius - half - 1.0 > farthest)
         return {};
     if (pen <= 1)
