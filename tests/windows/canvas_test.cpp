@@ -136,6 +136,11 @@ private slots:
                                QPoint(after.width() - 1, after.height() - 1)})
             QCOMPARE(after.pixelColor(p), background);
         QCOMPARE(std::pair(form.CenterX, form.CenterY), centre);
+
+        // Made smaller again, it keeps what the smaller window hides.
+        form.resize(before.size());
+        QTRY_COMPARE(form.size(), before.size());
+        QCOMPARE(form.surface().image().size(), after.size());
     }
 
     void escapeAsksToQuit_data()
