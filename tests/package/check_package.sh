@@ -124,13 +124,14 @@ depends=$(field Depends)
 [[ -n $depends ]] || fail "Depends is empty: dpkg-shlibdeps found no libraries"
 IFS=',' read -ra clauses <<<"$depends"
 for clause in "${clauses[@]}"; do
+    clause=$(sed -e 's/^ *//' -e 's/ *$//' <<<"$clause")
     ok=false
     IFS='|' read -ra alternatives <<<"$clause"
     for alternative in "${alternatives[@]}"; do
         satisfied "$alternative" && ok=true
     done
-    $ok && pass "Depends${clause} is satisfied here" \
-        || fail "Depends${clause} is not satisfied on this machine"
+    $ok && pass "Depends: $clause is satisfied here" \
+        || fail "Depends: $clause is not satisfied on this machine"
 done
 
 # --- 3. Files ---------------------------------------------------------------
@@ -213,7 +214,7 @@ echo "== lintian"
 # Errors and warnings fail; the package's own overrides file (shipped in it)
 # silences a tag only with a comment justifying it, which lintian prints.
 if lintian --fail-on error,warning --display-info --show-overrides "$deb" >"$work/lintian.log" 2>&1; then
-    pass "lintian: $(grep -c . "$work/lintian.log") informational lines"
+    pass "lintian: no errors or warnings"
 else
     fail "lintian reports errors or warnings:"
 fi
