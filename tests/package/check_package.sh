@@ -72,7 +72,9 @@ wait_until()
 
 # --- 1. The package ---------------------------------------------------------
 echo "== Building the package"
-cpack --config "$cpackConfig" -B "$work/out" >"$work/cpack.log" 2>&1 \
+# Under the strictest umask: what the package holds must not depend on the
+# builder's.
+(umask 077 && cpack --config "$cpackConfig" -B "$work/out") >"$work/cpack.log" 2>&1 \
     || abort "cpack failed: $(tail -n 20 "$work/cpack.log")"
 shopt -s nullglob
 debs=("$work"/out/*.deb)
