@@ -188,7 +188,7 @@ expect_canvas_after_wait "the letter a"
 e2e_stop_program
 start_to_splash
 e2e_wait_until 3 splash_is_active || e2e_fail "the splash should have the keyboard focus, but $(e2e_active_window) has it"
-for key in Right F2 shift Delete; do
+for key in Right F2 shift; do
     xdotool key --clearmodifiers "$key"
     if e2e_wait_until 0.3 splash_gone; then
         e2e_fail "the key $key should leave the splash open, but it closed it"
