@@ -99,7 +99,11 @@ void CanvasSurface::reset(QSize logicalSize, qreal devicePixelRatio, double twip
 void CanvasSurface::resize(QSize logicalSize, qreal devicePixelRatio)
 {
     const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : m_dpr;
-    const QSize deviceSize(qCeil(logicalSize.width() * dpr), qCeil(logicalSize.height() * dpr));
+    QSize deviceSize(qCeil(logicalSize.width() * dpr), qCeil(logicalSize.height() * dpr));
+    // The image never shrinks at the same scale: a screen made smaller and
+    // then larger again shows the pattern it had.
+    if (dpr == m_dpr)
+        deviceSize = deviceSize.expandedTo(m_image.size());
     if (deviceSize == m_image.size() && dpr == m_dpr)
         return;
     m_painter.reset();

@@ -30,7 +30,8 @@ public:
     // and the colour the image shows until the first clear. Drops the image.
     void reset(QSize logicalSize, qreal devicePixelRatio, double twipsPerPixel, QColor initial);
     // A new logical size (the screen changed): keeps what was drawn and
-    // fills the new area with the last background colour.
+    // fills the new area with the last background colour. At the same scale
+    // the image only grows, so a smaller window keeps what it hides.
     void resize(QSize logicalSize, qreal devicePixelRatio);
     // Where twip (0, 0) lies, in twips from the top-left corner.
     void setOrigin(QPointF twips) { m_origin = twips; }
