@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace ui {
@@ -33,6 +34,33 @@ int ceilInt(double v)
 {
     const int i = int(v);
     return i + (v > i);
+}
+
+// Four pixels, stored with one wide store where the processor has one.
+struct Quad
+{
+    QRgb v[4];
+};
+
+// Stores colour into row[a..b], a <= b. Runs of an outline are mostly a
+// pixel or two long, and those of a wide pen a few pixels, of lengths that
+// vary from row to row: stores that may repeat pixels already set cost less
+// than a loop whose end the processor cannot predict.
+Q_ALWAYS_INLINE void span(QRgb *row, int a, int b, QRgb colour)
+{
+    if (b - a < 3) {
+        row[a] = colour;
+        row[std::min(a + 1, b)] = colour;
+        row[b] = colour;
+        return;
+    }
+    // Four at a time from a, then the four that end at b: runs of five to
+    // eight pixels all take one step of the loop.
+    const Quad quad{{colour, colour, colour, colour}};
+    QRgb *const tail = row + b - 3;
+    for (QRgb *p = row + a; p < tail; p += 4)
+        std::memcpy(p, &quad, sizeof quad);
+    std::memcpy(tail, &quad, sizeof quad);
 }
 
 // Runs of pixels to fill, row by row, and the box of what was filled. Each
@@ -68,23 +96,7 @@ struct Runs
     // The same for 0 <= a <= b < width.
     Q_ALWAYS_INLINE void fillInside(int y, int a, int b, QRgb colour)
     {
-        auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
-        // Runs of an outline are mostly a pixel or two long, of lengths that
-        // vary from row to row: four stores that may repeat the last pixel
-        // cost less than a loop whose end the processor cannot predict.
-        row[a] = colour;
-        row[std::min(a + 1, b)] = colour;
-        row[std::min(a + 2, b)] = colour;
-        row[std::min(a + 3, b)] = colour;
-        if (b - a >= 4) {
-            // The same for the next four: wide pens give runs of this length.
-            row[a + 4] = colour;
-            row[std::min(a + 5, b)] = colour;
-            row[std::min(a + 6, b)] = colour;
-            row[std::min(a + 7, b)] = colour;
-            if (b - a >= 8)
-                std::fill(row + a + 8, row + b + 1, colour);
-        }
+        span(reinterpret_cast<QRgb *>(bits + y * stride), a, b, colour);
         minX = std::min(minX, a);
         maxX = std::max(maxX, b);
         minY = std::min(minY, y);
@@ -272,66 +284,63 @@ QRect Raster::thinLine(QPointF a, QPointF b, QRgb colour)
 QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
 {
     // The pixels whose centres lie within half the pen of the segment: a
-    // capsule, convex, so each row meets it in one run, the hull of where
-    // the row crosses the two end discs and the band between them.
+    // capsule, the convex hull of the discs around both ends, so each row
+    // meets it in one run. With a the upper end, its left side is the arc of
+    // a's disc down to where the left edge of the band touches it, that edge,
+    // then the arc of b's disc; the right side likewise. Each row takes its
+    // ends straight from the piece it crosses: a square root or a multiply,
+    // and no tests that go one way or the other from row to row.
     if (a.y() > b.y())
         std::swap(a, b);
     const double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
     const double dx = bx - ax;
     const double dy = by - ay; // not negative
-    const double lengthSquared = dx * dx + dy * dy;
-    // Along a row at height ay + ry, the band holds the offsets x - ax that
-    // lie within half of the line, [kx*ry - c, kx*ry + c], and that project
-    // onto the segment, [p0 - ky*ry, p1 - ky*ry].
-    const bool level = dy == 0;
-    const double kx = level ? 0.0 : dx / dy;
-    const double c = level ? 0.0 : half * std::sqrt(lengthSquared) / dy;
-    const bool upright = dx == 0;
-    const double ky = upright ? 0.0 : dy / dx;
-    const double p0 = upright ? 0.0 : std::min(0.0, lengthSquared / dx);
-    const double p1 = upright ? 0.0 : std::max(0.0, lengthSquared / dx);
-    const double first = std::max(0.0, std::floor(ay - half));
-    const double last = std::min(double(m_height - 1), std::floor(by + half));
-    const double edgeLow = -2.0;
-    const double edgeHigh = m_width + 1.0;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    // The unit normal to the right is (dy, -dx) / length; the band's edges
+    // touch the discs half a pen along it and against it.
+    const double ux = length > 0 ? dx / length : 0.0;
+    const double uy = length > 0 ? dy / length : 0.0;
+    const double leftA = ay + half * ux;  // row of the left edge's upper end
+    const double leftB = by + half * ux;
+    const double rightA = ay - half * ux; // and of the right edge's
+    const double rightB = by - half * ux;
+    const double leftX = ax - half * uy;  // x of the left edge's upper end
+    const double rightX = ax + half * uy;
+    const bool band = dy > 0;
+    const double perRow = band ? 1.0 / dy : 0.0;
+    const double halfSquared = half * half;
+
+    const double first = std::max(0.0, std::ceil(ay - half - 0.5));
+    const double last = std::min(double(m_height - 1), std::floor(by + half - 0.5));
+    if (!(first <= last))
+        return {};
+    const int width = m_width;
     Runs runs{m_bits, m_stride, m_width};
     for (int y = int(first); y <= int(last); ++y) {
-        const double ry = y + 0.5 - ay;
-        double low = INFINITY;
-        double high = -INFINITY;
-        const auto disc = [&](double px, double d) {
-            d = std::fabs(d);
-            if (d > half)
-                return;
-            const double s = std::sqrt((half - d) * (half + d));
-            low = std::min(low, px - s);
-            high = std::max(high, px + s);
-        };
-        disc(ax, ry);
-        disc(bx, y + 0.5 - by);
-        if (lengthSquared > 0) {
-            double from, to;
-            if (level) {
-                from = std::fabs(ry) <= half ? -INFINITY : INFINITY;
-                to = INFINITY;
-            } else {
-                from = kx * ry - c;
-                to = kx * ry + c;
-            }
-            if (!upright) {
-                from = std::max(from, p0 - ky * ry);
-                to = std::min(to, p1 - ky * ry);
-            } else if (ry < 0 || ry > dy) {
-                from = INFINITY;
-            }
-            if (from <= to) {
-                low = std::min(low, ax + from);
-                high = std::max(high, ax + to);
-            }
-        }
-        if (low <= high)
-            runs.fill(y, ceilInt(std::clamp(low - 0.5, edgeLow, edgeHigh)),
-                      floorInt(std::clamp(high - 0.5, edgeLow, edgeHigh)), colour);
+        const double yc = y + 0.5;
+        const double ra = yc - ay;
+        const double rb = yc - by;
+        const double sa = std::sqrt(std::max(0.0, halfSquared - ra * ra));
+        const double sb = std::sqrt(std::max(0.0, halfSquared - rb * rb));
+        // Along an edge, the fraction of the way from its upper end.
+        double low, high;
+        if (yc < leftA)
+            low = ax - sa;
+        else if (band && yc <= leftB)
+            low = leftX + std::min(1.0, (yc - leftA) * perRow) * dx;
+        else
+            low = bx - sb;
+        if (yc < rightA)
+            high = ax + sa;
+        else if (band && yc <= rightB)
+            high = rightX + std::min(1.0, (yc - rightA) * perRow) * dx;
+        else
+            high = bx + sb;
+        // The ends lie within a few pixels of the image, so these fit an int.
+        const int from = std::max(0, ceilInt(low - 0.5));
+        const int to = std::min(width - 1, floorInt(high - 0.5));
+        if (from <= to)
+            runs.fillInside(y, from, to, colour);
     }
     return runs.box();
 }
