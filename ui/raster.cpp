@@ -316,31 +316,47 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
         return {};
     const int width = m_width;
     Runs runs{m_bits, m_stride, m_width};
-    for (int y = int(first); y <= int(last); ++y) {
-        const double yc = y + 0.5;
-        const double ra = yc - ay;
-        const double rb = yc - by;
-        const double sa = std::sqrt(std::max(0.0, halfSquared - ra * ra));
-        const double sb = std::sqrt(std::max(0.0, halfSquared - rb * rb));
-        // Along an edge, the fraction of the way from its upper end.
-        double low, high;
-        if (yc < leftA)
-            low = ax - sa;
-        else if (band && yc <= leftB)
-            low = leftX + std::min(1.0, (yc - leftA) * perRow) * dx;
-        else
-            low = bx - sb;
-        if (yc < rightA)
-            high = ax + sa;
-        else if (band && yc <= rightB)
-            high = rightX + std::min(1.0, (yc - rightA) * perRow) * dx;
-        else
-            high = bx + sb;
+    const auto fill = [&](int y, double low, double high) {
         // The ends lie within a few pixels of the image, so these fit an int.
         const int from = std::max(0, ceilInt(low - 0.5));
         const int to = std::min(width - 1, floorInt(high - 0.5));
         if (from <= to)
             runs.fillInside(y, from, to, colour);
+    };
+    // Half the chord of a disc; along an edge, the fraction of the way from
+    // its upper end.
+    const auto chord = [&](double r) { return std::sqrt(std::max(0.0, halfSquared - r * r)); };
+    // The rows between the discs' arcs, where both ends lie on the band's
+    // edges, are most of a long line: a multiply and an add per end.
+    const double middleFirst = std::clamp(std::ceil(std::max(leftA, rightA) - 0.5), first, last + 1);
+    const double middleLast = band ? std::clamp(std::floor(std::min(leftB, rightB) - 0.5), middleFirst - 1, last)
+                                   : middleFirst - 1;
+    const int middleFrom = int(middleFirst);
+    const int middleTo = int(middleLast);
+    const double slope = band ? dx * perRow : 0.0;
+    const double lowBase = leftX - leftA * slope;
+    const double highBase = rightX - rightA * slope;
+    for (int y = int(first); y <= int(last); ++y) {
+        const double yc = y + 0.5;
+        double low, high;
+        if (y >= middleFrom && y <= middleTo) {
+            low = lowBase + yc * slope;
+            high = highBase + yc * slope;
+        } else {
+            if (yc < leftA)
+                low = ax - chord(yc - ay);
+            else if (band && yc <= leftB)
+                low = leftX + std::min(1.0, (yc - leftA) * perRow) * dx;
+            else
+                low = bx - chord(yc - by);
+            if (yc < rightA)
+                high = ax + chord(yc - ay);
+            else if (band && yc <= rightB)
+                high = rightX + std::min(1.0, (yc - rightA) * perRow) * dx;
+            else
+                high = bx + chord(yc - by);
+        }
+        fill(y, low, high);
     }
     return runs.box();
 }
