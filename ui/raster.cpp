@@ -48,9 +48,14 @@ struct Quad
 // than a loop whose end the processor cannot predict.
 Q_ALWAYS_INLINE void span(QRgb *row, int a, int b, QRgb colour)
 {
+    if (b - a < 2) {
+        row[a] = colour;
+        row[b] = colour;
+        return;
+    }
     if (b - a < 3) {
         row[a] = colour;
-        row[std::min(a + 1, b)] = colour;
+        row[a + 1] = colour;
         row[b] = colour;
         return;
     }
@@ -94,6 +99,16 @@ struct Runs
             fillInside(y, first, last, colour);
     }
     // The same for 0 <= a <= b < width.
+    Q_ALWAYS_INLINE void fillExact(int y, int a, int b, QRgb colour)
+    {
+        QRgb *const row = reinterpret_cast<QRgb *>(bits + y * stride);
+        for (int x = a; x <= b; ++x)
+            row[x] = colour;
+        minX = std::min(minX, a);
+        maxX = std::max(maxX, b);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
     Q_ALWAYS_INLINE void fillInside(int y, int a, int b, QRgb colour)
     {
         span(reinterpret_cast<QRgb *>(bits + y * stride), a, b, colour);
@@ -422,97 +437,59 @@ QRect Raster::thinCircle(QPointF centre, double radius, QRgb colour)
     {
         int first, last;
     };
+    // Run ends in whole pixels: floor(v) is int(v + shift) - shift for the
+    // clamped values here, one conversion instead of a library call or a
+    // conversion and a test. (Rounding moves the run's ends by at most 2^-28
+    // of a pixel, the same way for every row, so the disc stays one shape.)
+    constexpr double shift = 1 << 24;
+    constexpr int whole = 1 << 24;
+    Q_ASSERT(m_width < whole / 2);
+    const double left = cx - 0.5 + shift;  // the first pixel's floor, shifted
+    const double right = shift - cx + 0.5; // and the last one's, mirrored
+    const double lowest = shift + edgeLow - 1.0;
+    const double highest = shift + edgeHigh - 1.0;
+    const double lowestMirrored = shift - edgeHigh - 1.0;
+    const double highestMirrored = shift - edgeLow - 1.0;
     const auto run = [&](int y) {
         const double dy = std::fabs(y + 0.5 - cy);
         const double s = std::sqrt(std::max(0.0, (outer - dy) * (outer + dy)));
         // Pixels x with |x + 0.5 - cx| < s: none unless s passes the
         // nearest pixel centre, else floor(cx - s - 0.5) + 1 up to
-        // ceil(cx + s - 0.5) - 1, clamped to the window.
+        // ceil(cx + s - 0.5) - 1 = -floor(0.5 - cx - s) - 1, clamped to the
+        // window.
         if (!(s > nearestCentre))
             return Run{none, -none};
-        return Run{floorInt(std::clamp(cx - s - 0.5, edgeLow - 1.0, edgeHigh - 1.0)) + 1,
-                   ceilInt(std::clamp(cx + s - 0.5, edgeLow + 1.0, edgeHigh + 1.0)) - 1};
+        return Run{int(std::clamp(left - s, lowest, highest)) - whole + 1,
+                   whole - 1 - int(std::clamp(right - s, lowestMirrored, highestMirrored))};
     };
+    // Each row: its run less the pixels that the rows above and below both
+    // hold. That is a left part from the run's first pixel and a right part
+    // up to its last, which between them take the whole run when the
+    // neighbours hold nothing of this row's inside. Each row
+    // takes one square root and two short spans, with no walk pixel by pixel
+    // whose end the processor cannot foresee.
+    const int width = m_width;
     Runs runs{m_bits, m_stride, m_width};
-    // Any row: its run less the pixels that both neighbours also hold.
-    const auto anyRow = [&](int y) {
-        const Run above = run(y - 1);
-        const Run here = run(y);
+    Run above = run(firstRow - 1);
+    Run here = run(firstRow);
+    for (int y = firstRow; y <= lastRow; ++y) {
         const Run below = run(y + 1);
         const int innerFirst = std::max({above.first, below.first, here.first + 1});
         const int innerLast = std::min({above.last, below.last, here.last - 1});
-        if (innerFirst <= innerLast) {
-            runs.fill(y, here.first, innerFirst - 1, colour);
-            runs.fill(y, innerLast + 1, here.last, colour);
-        } else {
-            runs.fill(y, here.first, here.last, colour);
-        }
-    };
-    // The two rows either side of the centre, and every row of a small
-    // circle, take the general way.
-    const int middle = int(std::clamp(std::floor(cy - 0.5), -2.0 * none, 2.0 * none)); // last row above the centre
-    if (outer < 16) {
-        for (int y = firstRow; y <= lastRow; ++y)
-            anyRow(y);
-        return runs.box();
+        const int leftEnd = std::min(innerFirst - 1, here.last);
+        const int rightStart = std::max(innerLast + 1, leftEnd + 1);
+        const int leftFrom = std::max(here.first, 0);
+        const int leftTo = std::min(leftEnd, width - 1);
+        if (leftFrom <= leftTo)
+            runs.fillInside(y, leftFrom, leftTo, colour);
+        const int rightFrom = std::max(rightStart, 0);
+        const int rightTo = std::min(here.last, width - 1);
+        if (rightFrom <= rightTo)
+            runs.fillInside(y, rightFrom, rightTo, colour);
+        above = here;
+        here = below;
     }
-    for (int y = std::max(firstRow, middle); y <= std::min(lastRow, middle + 1); ++y)
-        anyRow(y);
-
-    // The rest comes in two caps, above and below those rows, each walked
-    // from its outermost row towards the centre. Within a cap every run
-    // holds the one before it, so a row's border is where its run reaches
-    // past the previous run on either side, or its end pixels if it does
-    // not: the run ends move outwards pixel by pixel, one test each, and
-    // each step is a pixel drawn.
-    uchar *const bits = m_bits;
-    const qsizetype stride = m_stride;
-    const unsigned width = unsigned(m_width);
-    int minX = INT_MAX;
-    int maxX = -1;
-    const auto plot = [&](QRgb *row, int x) {
-        if (unsigned(x) < width) {
-            row[x] = colour;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-        }
-    };
-    const auto cap = [&](int outermost, int innermost, int direction) {
-        if ((innermost - outermost) * direction < 0)
-            return;
-        Run previous = run(outermost - direction);
-        for (int y = outermost;; y += direction) {
-            if (previous.first > previous.last) {
-                // The cap's first row with pixels: all of it is border.
-                previous = run(y);
-                runs.fill(y, previous.first, previous.last, colour);
-            } else {
-                auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
-                const double dy = std::fabs(y + 0.5 - cy);
-                const double limit = (outer - dy) * (outer + dy); // squared half run
-                int &last = previous.last;
-                double x = last + 1.5 - cx; // centre of the pixel after the run
-                // The end pixel is set again after a step: one store costs
-                // less than a branch that goes either way.
-                for (; last < edgeHigh && x * x < limit; x += 1.0)
-                    plot(row, ++last);
-                plot(row, last);
-                int &first = previous.first;
-                x = first - 0.5 - cx; // centre of the pixel before the run
-                for (; first > edgeLow && x * x < limit; x -= 1.0)
-                    plot(row, --first);
-                plot(row, first);
-            }
-            if (y == innermost)
-                break;
-        }
-    };
-    const int upperEnd = std::min(lastRow, middle - 1);
-    const int lowerEnd = std::max(firstRow, middle + 2);
-    cap(firstRow, upperEnd, 1);
-    cap(lastRow, lowerEnd, -1);
-    // The caps' pixels lie in the visible rows of the circle.
-    return maxX < 0 ? runs.box() : runs.box() | QRect(QPoint(minX, firstRow), QPoint(maxX, lastRow));
+    return runs.box();
 }
 
 QRect Raster::ring(QPointF centre, double inner, double outer, QRgb colour)
