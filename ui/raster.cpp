@@ -23,17 +23,18 @@ int floorNear(double v)
     return int(v + 8.0) - 8;
 }
 
-// floor() and ceil() for values known to fit an int.
-int floorInt(double v)
+// floor() and ceil() by one conversion, for values within a few pixels of
+// an image (at most 2^23 wide): shifted to positive numbers, where the
+// conversion's truncation is floor(). The shift rounds away what lies below
+// 2^-28 of a pixel, the same way wherever a figure lies.
+constexpr double wholePixels = 1 << 24;
+int floorShifted(double v)
 {
-    const int i = int(v);
-    return i - (v < i);
+    return int(v + wholePixels) - (1 << 24);
 }
-
-int ceilInt(double v)
+int ceilShifted(double v)
 {
-    const int i = int(v);
-    return i + (v > i);
+    return (1 << 24) - int(wholePixels - v);
 }
 
 // Four pixels, stored with one wide store where the processor has one.
@@ -180,7 +181,10 @@ bool clipLine(QPointF &a, QPointF &b, const QRectF &rect)
 Raster::Raster(QImage &image)
     : m_bits(image.bits())
     , m_stride(image.bytesPerLine())
-    , m_width(image.width())
+    // Whole pixels are found by shifting to positive numbers below 2^24
+    // (see wholePixels): columns beyond 2^22, far wider than any screen,
+    // are left alone.
+    , m_width(std::min(image.width(), 1 << 22))
     , m_height(image.height())
 {
     Q_ASSERT(image.isNull() || image.depth() == 32);
@@ -333,8 +337,8 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
     Runs runs{m_bits, m_stride, m_width};
     const auto fill = [&](int y, double low, double high) {
         // The ends lie within a few pixels of the image, so these fit an int.
-        const int from = std::max(0, ceilInt(low - 0.5));
-        const int to = std::min(width - 1, floorInt(high - 0.5));
+        const int from = std::max(0, ceilShifted(low - 0.5));
+        const int to = std::min(width - 1, floorShifted(high - 0.5));
         if (from <= to)
             runs.fillInside(y, from, to, colour);
     };
@@ -437,30 +441,17 @@ QRect Raster::thinCircle(QPointF centre, double radius, QRgb colour)
     {
         int first, last;
     };
-    // Run ends in whole pixels: floor(v) is int(v + shift) - shift for the
-    // clamped values here, one conversion instead of a library call or a
-    // conversion and a test. (Rounding moves the run's ends by at most 2^-28
-    // of a pixel, the same way for every row, so the disc stays one shape.)
-    constexpr double shift = 1 << 24;
-    constexpr int whole = 1 << 24;
-    Q_ASSERT(m_width < whole / 2);
-    const double left = cx - 0.5 + shift;  // the first pixel's floor, shifted
-    const double right = shift - cx + 0.5; // and the last one's, mirrored
-    const double lowest = shift + edgeLow - 1.0;
-    const double highest = shift + edgeHigh - 1.0;
-    const double lowestMirrored = shift - edgeHigh - 1.0;
-    const double highestMirrored = shift - edgeLow - 1.0;
+    const double base = cx - 0.5;
     const auto run = [&](int y) {
         const double dy = std::fabs(y + 0.5 - cy);
         const double s = std::sqrt(std::max(0.0, (outer - dy) * (outer + dy)));
         // Pixels x with |x + 0.5 - cx| < s: none unless s passes the
         // nearest pixel centre, else floor(cx - s - 0.5) + 1 up to
-        // ceil(cx + s - 0.5) - 1 = -floor(0.5 - cx - s) - 1, clamped to the
-        // window.
+        // ceil(cx + s - 0.5) - 1, clamped to the window.
         if (!(s > nearestCentre))
             return Run{none, -none};
-        return Run{int(std::clamp(left - s, lowest, highest)) - whole + 1,
-                   whole - 1 - int(std::clamp(right - s, lowestMirrored, highestMirrored))};
+        return Run{floorShifted(std::clamp(base - s, edgeLow - 1.0, edgeHigh - 1.0)) + 1,
+                   ceilShifted(std::clamp(base + s, edgeLow + 1.0, edgeHigh + 1.0)) - 1};
     };
     // Each row: its run less the pixels that the rows above and below both
     // hold. That is a left part from the run's first pixel and a right part
@@ -502,10 +493,12 @@ QRect Raster::ring(QPointF centre, double inner, double outer, QRgb colour)
     const double lastRow = std::min(double(m_height - 1), std::floor(cy + outer));
     if (!(firstRow <= lastRow))
         return {};
-    // Offsets beyond the image are clamped to just outside it.
+    // Offsets beyond the image are clamped to just outside it, and whole
+    // pixels found by one conversion each (see wholePixels).
     const double edgeLow = -2.0;
     const double edgeHigh = m_width + 1.0;
-    const auto clamped = [&](double v) { return std::clamp(v, edgeLow, edgeHigh); };
+    const double base = cx - 0.5;
+    const int width = m_width;
     Runs runs{m_bits, m_stride, m_width};
     for (int y = int(firstRow); y <= int(lastRow); ++y) {
         const double dy = std::fabs(y + 0.5 - cy);
@@ -516,8 +509,14 @@ QRect Raster::ring(QPointF centre, double inner, double outer, QRgb colour)
         // runs meet in the middle.
         const double out = std::sqrt(std::max(0.0, (outer - dy) * (outer + dy)));
         const double in = std::sqrt(std::max(0.0, (inner - dy) * (inner + dy)));
-        runs.fill(y, ceilInt(clamped(cx - out - 0.5)), floorInt(clamped(cx - in - 0.5)), colour);
-        runs.fill(y, ceilInt(clamped(cx + in - 0.5)), floorInt(clamped(cx + out - 0.5)), colour);
+        const int leftFrom = std::max(0, ceilShifted(std::clamp(base - out, edgeLow, edgeHigh)));
+        const int leftTo = std::min(width - 1, floorShifted(std::clamp(base - in, edgeLow, edgeHigh)));
+        const int rightFrom = std::max(0, ceilShifted(std::clamp(base + in, edgeLow, edgeHigh)));
+        const int rightTo = std::min(width - 1, floorShifted(std::clamp(base + out, edgeLow, edgeHigh)));
+        if (leftFrom <= leftTo)
+            runs.fillInside(y, leftFrom, leftTo, colour);
+        if (rightFrom <= rightTo)
+            runs.fillInside(y, rightFrom, rightTo, colour);
     }
     return runs.box();
 }
