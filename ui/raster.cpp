@@ -185,7 +185,7 @@ Raster::Raster(QImage &image)
     // (see wholePixels): columns beyond 2^22, far wider than any screen,
     // are left alone.
     , m_width(std::min(image.width(), 1 << 22))
-    , m_height(image.height())
+    , m_height(std::min(image.height(), 1 << 22))
 {
     Q_ASSERT(image.isNull() || image.depth() == 32);
 }
@@ -317,8 +317,9 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
     const double length = std::sqrt(dx * dx + dy * dy);
     // The unit normal to the right is (dy, -dx) / length; the band's edges
     // touch the discs half a pen along it and against it.
-    const double ux = length > 0 ? dx / length : 0.0;
-    const double uy = length > 0 ? dy / length : 0.0;
+    const double perLength = length > 0 ? 1.0 / length : 0.0;
+    const double ux = dx * perLength;
+    const double uy = dy * perLength;
     const double leftA = ay + half * ux;  // row of the left edge's upper end
     const double leftB = by + half * ux;
     const double rightA = ay - half * ux; // and of the right edge's
@@ -329,16 +330,19 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
     const double perRow = band ? 1.0 / dy : 0.0;
     const double halfSquared = half * half;
 
-    const double first = std::max(0.0, std::ceil(ay - half - 0.5));
-    const double last = std::min(double(m_height - 1), std::floor(by + half - 0.5));
-    if (!(first <= last))
+    // Rows and the runs' ends are clamped to just outside the image, which
+    // a pen of any width may reach, then found by shifted conversions.
+    const double top = -1.0;
+    const double bottom = m_height;
+    const int first = std::max(0, ceilShifted(std::clamp(ay - half - 0.5, top, bottom)));
+    const int last = std::min(m_height - 1, floorShifted(std::clamp(by + half - 0.5, top, bottom)));
+    if (first > last)
         return {};
     const int width = m_width;
     Runs runs{m_bits, m_stride, m_width};
-    const auto fill = [&](int y, double low, double high) {
-        // The ends lie within a few pixels of the image, so these fit an int.
-        const int from = std::max(0, ceilShifted(low - 0.5));
-        const int to = std::min(width - 1, floorShifted(high - 0.5));
+    const auto fill = [&](int y, double low, double high) __attribute__((always_inline)) {
+        const int from = std::max(0, ceilShifted(std::clamp(low - 0.5, -1.0, double(width))));
+        const int to = std::min(width - 1, floorShifted(std::clamp(high - 0.5, -1.0, double(width))));
         if (from <= to)
             runs.fillInside(y, from, to, colour);
     };
@@ -347,36 +351,40 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
     const auto chord = [&](double r) { return std::sqrt(std::max(0.0, halfSquared - r * r)); };
     // The rows between the discs' arcs, where both ends lie on the band's
     // edges, are most of a long line: a multiply and an add per end.
-    const double middleFirst = std::clamp(std::ceil(std::max(leftA, rightA) - 0.5), first, last + 1);
-    const double middleLast = band ? std::clamp(std::floor(std::min(leftB, rightB) - 0.5), middleFirst - 1, last)
-                                   : middleFirst - 1;
-    const int middleFrom = int(middleFirst);
-    const int middleTo = int(middleLast);
+    const int middleFrom = std::min(last + 1, ceilShifted(std::clamp(std::max(leftA, rightA) - 0.5, top, bottom)));
+    const int middleTo = band ? floorShifted(std::clamp(std::min(leftB, rightB) - 0.5, top, bottom)) : middleFrom - 1;
     const double slope = band ? dx * perRow : 0.0;
     const double lowBase = leftX - leftA * slope;
     const double highBase = rightX - rightA * slope;
-    for (int y = int(first); y <= int(last); ++y) {
+    // Near the ends, each end of a row on the piece it crosses. (Inlined
+    // by force: a call per row would keep the runs' box in memory.)
+    const auto anyRow = [&](int y) __attribute__((always_inline)) {
         const double yc = y + 0.5;
         double low, high;
-        if (y >= middleFrom && y <= middleTo) {
-            low = lowBase + yc * slope;
-            high = highBase + yc * slope;
-        } else {
-            if (yc < leftA)
-                low = ax - chord(yc - ay);
-            else if (band && yc <= leftB)
-                low = leftX + std::min(1.0, (yc - leftA) * perRow) * dx;
-            else
-                low = bx - chord(yc - by);
-            if (yc < rightA)
-                high = ax + chord(yc - ay);
-            else if (band && yc <= rightB)
-                high = rightX + std::min(1.0, (yc - rightA) * perRow) * dx;
-            else
-                high = bx + chord(yc - by);
-        }
+        if (yc < leftA)
+            low = ax - chord(yc - ay);
+        else if (band && yc <= leftB)
+            low = leftX + std::min(1.0, (yc - leftA) * perRow) * dx;
+        else
+            low = bx - chord(yc - by);
+        if (yc < rightA)
+            high = ax + chord(yc - ay);
+        else if (band && yc <= rightB)
+            high = rightX + std::min(1.0, (yc - rightA) * perRow) * dx;
+        else
+            high = bx + chord(yc - by);
         fill(y, low, high);
+    };
+    const int upperEnd = std::min(middleFrom, last + 1);
+    for (int y = first; y < upperEnd; ++y)
+        anyRow(y);
+    const int middleEnd = std::min(middleTo, last);
+    for (int y = std::max(middleFrom, first); y <= middleEnd; ++y) {
+        const double yc = y + 0.5;
+        fill(y, lowBase + yc * slope, highBase + yc * slope);
     }
+    for (int y = std::max({first, middleFrom, middleTo + 1}); y <= last; ++y)
+        anyRow(y);
     return runs.box();
 }
 
