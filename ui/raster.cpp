@@ -146,11 +146,14 @@ bool clipLine(QPointF &a, QPointF &b, const QRectF &rect)
                 return false;
             continue;
         }
+        // An end beyond an edge may round to t = 0 or 1 when the other end
+        // lies much farther away: it is cut all the same (cutting an end
+        // that lies on the edge leaves it where it is).
         const double t = q[i] / p[i];
-        if (p[i] < 0.0 && t > t0) {
+        if (p[i] < 0.0 && t >= t0) {
             t0 = t;
             edge0 = i;
-        } else if (p[i] > 0.0 && t < t1) {
+        } else if (p[i] > 0.0 && t <= t1) {
             t1 = t;
             edge1 = i;
         }

@@ -173,6 +173,8 @@ private slots:
         QTest::newRow("outside") << QPointF(-10, -10) << QPointF(-5, 20) << false << none << none;
         QTest::newRow("far ends") << QPointF(-1e300, 5) << QPointF(1e300, 5) << true << QPointF(0, 5)
                                   << QPointF(10, 5);
+        QTest::newRow("near end beyond a far one") << QPointF(-1e300, 5) << QPointF(1e9, 5) << true << QPointF(0, 5)
+                                                   << QPointF(10, 5);
         QTest::newRow("infinite end") << QPointF(1, 1) << QPointF(qInf(), 1) << false << none << none;
         QTest::newRow("undefined end") << QPointF(qQNaN(), 1) << QPointF(1, 1) << false << none << none;
         QTest::newRow("overflowing span") << QPointF(-1.7e308, 5) << QPointF(1.7e308, 5) << false << none << none;
