@@ -29,6 +29,8 @@ void CanvasSurface::reset(QSize logicalSize, qreal devicePixelRatio, double twip
     // The image carries no device pixel ratio of its own: the surface maps
     // twips straight to device pixels, and painters must not scale again.
     m_image = QImage(deviceSize, QImage::Format_RGB32);
+    m_imageSize = m_image.size();
+    m_imageStride = m_image.bytesPerLine();
     m_image.fill(initial);
     m_background = initial.rgb();
     // A new image is the owner's to show in full; nothing is pending.
@@ -53,6 +55,8 @@ void CanvasSurface::resize(QSize logicalSize, qreal devicePixelRatio)
         std::copy_n(reinterpret_cast<const QRgb *>(m_image.constScanLine(y)),
                     std::min(grown.width(), m_image.width()), reinterpret_cast<QRgb *>(grown.scanLine(y)));
     m_image = std::move(grown);
+    m_imageSize = m_image.size();
+    m_imageStride = m_image.bytesPerLine();
     m_dpr = dpr;
     updateDeviceUnits();
     m_dirty = m_dirty.intersected(m_image.rect());
@@ -100,6 +104,13 @@ void CanvasSurface::markDirty(const QRect &deviceRect)
                       std::max(m_dirty.bottom(), deviceRect.bottom()));
 }
 
+Raster CanvasSurface::raster()
+{
+    // bits() still runs every time: it makes the image this surface's own
+    // again if someone holds a copy of it.
+    return Raster(m_image.bits(), m_imageStride, m_imageSize.width(), m_imageSize.height());
+}
+
 QRect CanvasSurface::takeDirty()
 {
     const QRect device = m_dirty;
@@ -121,20 +132,17 @@ void CanvasSurface::clear(engine::Colour background)
 
 void CanvasSurface::setPoint(float x, float y, engine::Colour colour)
 {
-    Raster raster(m_image);
-    markDirty(raster.dot(toDevice(x, y), m_devicePen, toRgb(colour)));
+    markDirty(raster().dot(toDevice(x, y), m_devicePen, toRgb(colour)));
 }
 
 void CanvasSurface::drawLine(float x1, float y1, float x2, float y2, engine::Colour colour)
 {
-    Raster raster(m_image);
-    markDirty(raster.line(toDevice(x1, y1), toDevice(x2, y2), m_devicePen, toRgb(colour)));
+    markDirty(raster().line(toDevice(x1, y1), toDevice(x2, y2), m_devicePen, toRgb(colour)));
 }
 
 void CanvasSurface::drawCircle(float x, float y, float radius, engine::Colour colour)
 {
-    Raster raster(m_image);
-    markDirty(raster.circle(toDevice(x, y), toDeviceLength(radius), m_devicePen, toRgb(colour)));
+    markDirty(raster().circle(toDevice(x, y), toDeviceLength(radius), m_devicePen, toRgb(colour)));
 }
 
 } // namespace ui

@@ -64,8 +64,13 @@ private:
     // Recomputes m_scale and m_devicePen after the ratio or the pen changed.
     void updateDeviceUnits();
     void markDirty(const QRect &deviceRect);
+    // The rasteriser for the image; its size and row length are kept here,
+    // so a short line or circle does not ask the image for them each time.
+    Raster raster();
 
     QImage m_image;
+    QSize m_imageSize; // m_image.size() and bytesPerLine(), as of the last reset or resize
+    qsizetype m_imageStride = 0;
     qreal m_dpr = 1.0;
     double m_twipsPerPixel = 15.0;
     QPointF m_origin;

@@ -182,15 +182,20 @@ bool clipLine(QPointF &a, QPointF &b, const QRectF &rect)
 }
 
 Raster::Raster(QImage &image)
-    : m_bits(image.bits())
-    , m_stride(image.bytesPerLine())
-    // Whole pixels are found by shifting to positive numbers below 2^24
-    // (see wholePixels): columns beyond 2^22, far wider than any screen,
-    // are left alone.
-    , m_width(std::min(image.width(), 1 << 22))
-    , m_height(std::min(image.height(), 1 << 22))
+    : Raster(image.bits(), image.bytesPerLine(), image.width(), image.height())
 {
     Q_ASSERT(image.isNull() || image.depth() == 32);
+}
+
+Raster::Raster(uchar *bits, qsizetype bytesPerLine, int width, int height)
+    : m_bits(bits)
+    , m_stride(bytesPerLine)
+    // Whole pixels are found by shifting to positive numbers below 2^24
+    // (see wholePixels): columns and rows beyond 2^22, far more than any
+    // screen holds, are left alone.
+    , m_width(std::clamp(width, 0, 1 << 22))
+    , m_height(std::clamp(height, 0, 1 << 22))
+{
 }
 
 QRect Raster::dot(QPointF p, int pen, QRgb colour)

@@ -22,6 +22,9 @@ class Raster
 public:
     // The image must stay alive and unshared while the raster is used.
     explicit Raster(QImage &image);
+    // The same for an image's pixels as its owner knows them: a 32-bit
+    // image's bits() and bytesPerLine(), width and height.
+    Raster(uchar *bits, qsizetype bytesPerLine, int width, int height);
 
     // A dot as wide as the pen. A one-pixel pen sets the pixel holding p.
     QRect dot(QPointF p, int pen, QRgb colour);
