@@ -490,6 +490,25 @@ class Desktop:
     def start(self):
         raise NotImplementedError
 
+    def settle(self, quiet=1.0, timeout=15):
+        """Waits until the screen stops changing for quiet seconds: a
+        desktop paints its background, panels and taskbar a moment after it
+        announces itself."""
+        def grab():
+            return np.asarray(ImageGrab.grab(xdisplay=self.input_display).convert("RGB"))
+
+        last = [grab(), time.monotonic()]
+
+        def still():
+            time.sleep(0.2)
+            pixels = grab()
+            # A clock or a load meter in a taskbar may go on changing.
+            if np.any(pixels != last[0], axis=2).sum() > SCREEN_WIDTH * SCREEN_HEIGHT // 100:
+                last[:] = [pixels, time.monotonic()]
+            return time.monotonic() - last[1] >= quiet
+
+        assert wait_until(still, timeout, interval=0), f"the screen of {self.name} kept changing for {timeout} s"
+
     def stop(self):
         for process in reversed(self.processes):
             _stop_process(process)
@@ -542,7 +561,7 @@ class Desktop:
         self.shots += 1
         path = self.artifacts / f"{self.shots:02d}-{name}.png"
         image = ImageGrab.grab(xdisplay=self.input_display)
-        image.save(path)
+        image.save(path, compress_level=1)
         return Shot(path, image)
 
     def pointer_area(self):
@@ -580,9 +599,7 @@ class X11Desktop(Desktop):
         self.spawn(self.command, f"{self.name}.log")
         assert wait_until(self._wm_ready, 20), \
             f"{self.name} did not start within 20 s on {self.input_display} (see {self.artifacts})"
-        # Window managers that draw a taskbar or a background settle a
-        # moment after they announce themselves.
-        time.sleep(0.5)
+        self.settle()
 
     def _wm_ready(self):
         return "window id" in self.x11.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
@@ -605,6 +622,9 @@ class NestedCompositor(Desktop):
         self.name = name
         self.xwayland = xwayland
         self.xwayland_display = None
+        # An X11 client of Xwayland may place its windows; a Wayland client
+        # may not.
+        self.places_windows = xwayland
 
     def start(self):
         with display_lock():
@@ -618,15 +638,19 @@ class NestedCompositor(Desktop):
                 assert self.xwayland_display, f"{self.name} started no Xwayland within 20 s (see {self.artifacts})"
         if self.xwayland:
             self.x11 = X11(self.xwayland_display, self.program_env())
-        # The pointer starts in the middle of the output; weston's X11 seat
-        # moves it by deltas, so it goes to a corner first.
-        self.move_pointer(0, 0)
-        time.sleep(0.3)
         self.park_pointer()
-        time.sleep(0.5)
+        self.settle()
 
     def start_compositor(self):
         raise NotImplementedError
+
+    def move_pointer(self, x, y):
+        # The compositor's X11 seat moves its pointer by the outer server's
+        # pointer motion, and stops at its output's edges: from the top left
+        # corner, it lands where the outer pointer does.
+        super().move_pointer(0, 0)
+        time.sleep(0.2)
+        super().move_pointer(x, y)
 
     def find_xwayland_display(self):
         return _descendant_xwayland_display(self.compositor.pid)
