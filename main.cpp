@@ -10,6 +10,7 @@
 #include "canvas/form1.h"
 #include "dialog/form2.h"
 #include "splash/splashsequence.h"
+#include "ui/screen.h"
 
 #include "quorlith/identity.h"
 
@@ -23,6 +24,10 @@ int main(int argc, char *argv[])
     // The program ends only through the quit confirmation, never because its
     // last visible window closed.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // With every output off (a monitor not plugged in yet), the windows
+    // would have no screen to appear on: they wait for the first one.
+    ui::waitForScreen();
 
     Form1 canvas;
     canvas.setShowDialog([&canvas] { showForm2(canvas); });

@@ -3,7 +3,7 @@
 #include "quorlith/identity.h"
 #include "ui/launcher.h"
 #include "ui/registry.h"
-#include "ui/windowflags.h"
+#include "ui/windowmanager.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -66,7 +66,7 @@ frmAbout::frmAbout(QWidget *parent)
     // maximise button, no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    ui::keepFrame(this, ui::Frame::FixedDialog);
+    ui::keepFixedDialogFrame(this);
     ui::keepOutOfTaskbar(this);
     setAttribute(Qt::WA_DeleteOnClose);
     const QPixmap icon(QStringLiteral(":/icon.png"));
@@ -202,9 +202,7 @@ void showFrmAbout()
     QPointer<frmAbout> &box = openBox();
     if (!box)
         box = new frmAbout;
-    box->show();
-    box->raise();
-    box->activateWindow();
+    ui::bringToFront(box);
 }
 
 frmAbout *existingFrmAbout()

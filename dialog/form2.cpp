@@ -5,6 +5,7 @@
 #include "dialog/number.h"
 #include "ui/platform.h"
 #include "ui/twips.h"
+#include "ui/windowmanager.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -104,6 +105,7 @@ Form2::Form2(Form1 &canvas, QWidget *parent)
     m_zoom = ui::designZoom();
 
     createMenus();
+    ui::trackPlacement(this);
     auto *client = new QWidget(this);
     createControls(client);
     setCentralWidget(client);
@@ -246,6 +248,16 @@ void Form2::setTabOrder()
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+void Form2::setVisible(bool visible)
+{
+    // The canvas takes the keyboard while the dialog still has it: once the
+    // dialog is gone, some window managers give the focus to no window at
+    // all, and Esc on the canvas would do nothing.
+    if (!visible && isVisible() && isActiveWindow())
+        m_canvas.takeKeyboard();
+    QMainWindow::setVisible(visible);
+}
+
 void Form2::exit_Click()
 {
     ui::confirmQuit();
@@ -302,9 +314,7 @@ void showForm2(Form1 &canvas)
     QPointer<Form2> &form = theForm2();
     if (!form)
         form = new Form2(canvas);
-    form->show();
-    form->raise();
-    form->activateWindow();
+    ui::bringToFront(form);
 }
 
 Form2 *existingForm2()

@@ -32,6 +32,10 @@ public:
     // "Ready!": apply the settings, hide the dialog, start a new run.
     void Command1_Click();
 
+    // Hiding ("Ready!") or closing the dialog first hands the keyboard to
+    // the canvas.
+    void setVisible(bool visible) override;
+
     // The zoom applied to the design's twips so captions fit the default font.
     double zoom() const { return m_zoom; }
 
