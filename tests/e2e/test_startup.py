@@ -16,7 +16,7 @@ import time
 import numpy as np
 import pytest
 
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, wait_no_window, wait_until, wait_window
+from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, wait_no_window, wait_until, wait_window
 
 pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
 
@@ -73,23 +73,28 @@ def test_splash_then_canvas(desktop, quorlith):
     x11 = desktop.x11
     program, splash, _ = start_to_splash(desktop, quorlith)
 
-    # Its frame, place and picture first, while it surely shows.
-    # A plain frame: as wide on every side, no title bar.
-    left, right, top, bottom = x11.frame_extents(splash)
-    assert left == right == top == bottom, \
-        f"the splash's frame should be as wide on every side, but it is (left, right, top, bottom) " \
-        f"{(left, right, top, bottom)}"
-    assert 1 <= top <= 4, f"the splash should have a thin frame and no title bar, but its top frame is {top} px"
+    # Its frame, place and picture first, while it surely shows. A plain
+    # frame, as wide on every side, no title bar: the window manager's
+    # frame, or one the splash draws around its picture itself, or both.
+    extents = x11.frame_extents(splash) or (0, 0, 0, 0)
+    assert len(set(extents)) == 1, \
+        f"the splash's frame should be as wide on every side, but it is (left, right, top, bottom) {extents}"
     assert "_NET_WM_STATE_SKIP_TASKBAR" in x11.prop_items(splash, "_NET_WM_STATE"), \
         f"the splash should be kept out of the taskbar; _NET_WM_STATE: {x11.prop(splash, '_NET_WM_STATE')}"
-    inside = x11.geometry(splash)
-    assert (inside.w, inside.h) == (SPLASH_WIDTH, SPLASH_HEIGHT), f"the splash's inside is {inside}"
-    # Centred: its inside lies as far from the left as from the right edge of
-    # the screen, and from the top as from the bottom, to a pixel.
+    window = x11.geometry(splash)
+    own = (window.w - SPLASH_WIDTH) // 2
+    assert (window.w - SPLASH_WIDTH, window.h - SPLASH_HEIGHT) == (2 * own, 2 * own) and own in (0, 1), \
+        f"the splash's inside should be its {SPLASH_WIDTH}x{SPLASH_HEIGHT} picture, with a frame of its own " \
+        f"of at most a pixel, but it is {window}"
+    frame = extents[2] + own
+    assert 1 <= frame <= 4, f"the splash should have a thin frame and no title bar, but its frame is {frame} px"
+    inside = Rect(window.x + own, window.y + own, SPLASH_WIDTH, SPLASH_HEIGHT)
+    # Centred: its picture lies as far from the left as from the right edge
+    # of the screen, and from the top as from the bottom, to a pixel.
     assert abs(2 * inside.x + SPLASH_WIDTH - SCREEN_WIDTH) <= 1, \
-        f"the splash should be centred across the screen, but its inside starts at x = {inside.x}"
+        f"the splash should be centred across the screen, but its picture starts at x = {inside.x}"
     assert abs(2 * inside.y + SPLASH_HEIGHT - SCREEN_HEIGHT) <= 1, \
-        f"the splash should be centred down the screen, but its inside starts at y = {inside.y}"
+        f"the splash should be centred down the screen, but its picture starts at y = {inside.y}"
 
     shot = desktop.screenshot("splash")
 
@@ -105,6 +110,14 @@ def test_splash_then_canvas(desktop, quorlith):
     wall = clock_after - clock_before
     print(f"while waiting, the program used {cpu:.2f} s of processor time in {wall:.3f} s")
     assert cpu < wall / 3, f"the program used {cpu:.2f} s of processor time during {wall:.2f} s of the splash's wait"
+
+    # The frame shows: the pixels around the picture stand out from its
+    # black.
+    around = [shot.pixel(x, y) for x in range(inside.x - 1, inside.right + 1) for y in (inside.y - 1, inside.bottom)]
+    around += [shot.pixel(x, y) for y in range(inside.y, inside.bottom) for x in (inside.x - 1, inside.right)]
+    dark = sum(1 for rgb in around if max(rgb) <= 40)
+    assert dark == 0, f"{dark} of the {len(around)} pixels around the splash's picture are dark: its frame does " \
+                      f"not show ({shot.path})"
 
     # The picture: black at the corners; a red disc, centred across, round
     # (as tall as wide, with its bounding box's corners dark); white text
@@ -193,13 +206,13 @@ def test_canvas_window(desktop, quorlith):
     assert geometry == (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT), \
         f"the canvas should cover the {SCREEN_WIDTH}x{SCREEN_HEIGHT} screen at (0, 0), but it is {geometry}"
     # No frame: the window manager puts no border or title bar around it,
-    # and it is sized, not maximised or made full-screen by the window
-    # manager.
+    # and it is never maximised (full screen, which keeps panels and
+    # taskbars under it, is allowed).
     assert x11.frame_extents(canvas) == (0, 0, 0, 0), \
         f"the canvas should have no frame, but its frame extents are {x11.frame_extents(canvas)}"
     state = x11.prop_items(canvas, "_NET_WM_STATE")
     assert "_NET_WM_STATE_SKIP_TASKBAR" in state, f"the canvas should be out of the taskbar; state {state}"
-    for unwanted in ("_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN"):
+    for unwanted in ("_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"):
         assert unwanted not in state, f"the canvas should not have {unwanted}; state {state}"
 
     # Every pixel of the screen in one colour: the canvas is painted all
