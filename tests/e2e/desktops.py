@@ -429,12 +429,16 @@ class Desktop:
     x11             window facts about the program's windows (X11), or None
                     where its windows are Wayland surfaces
     places_windows  the program may place its windows itself (X11)
+    frame_at_requested_position
+                    the window manager puts a window's frame, not its inside,
+                    where the program asks (it ignores the window's gravity)
     draws_pointer   the pointer shows in screenshots (nested compositors)
     """
 
     name = "desktop"
     x11 = None
     places_windows = True
+    frame_at_requested_position = False
     draws_pointer = False
 
     def __init__(self, artifacts):
@@ -668,6 +672,9 @@ class NestedCompositor(Desktop):
 
 
 class Weston(NestedCompositor):
+    # weston's X11 window manager ignores a window's gravity.
+    frame_at_requested_position = True
+
     def start_compositor(self):
         args = ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={SCREEN_WIDTH}",
                 f"--height={SCREEN_HEIGHT}", f"--socket={self.socket}", "--idle-time=0"]

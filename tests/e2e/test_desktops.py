@@ -21,8 +21,9 @@ the window manager says which actions a window allows, and Esc closes it.
 
 import numpy as np
 import pytest
+from PIL import Image
 
-from desktops import (DESKTOPS, SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, holds_for, wait_until)
+from desktops import DESKTOPS, SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, Shot, holds_for, wait_until
 
 pytestmark = pytest.mark.parametrize("desktop", list(DESKTOPS), indirect=True)
 
@@ -90,6 +91,15 @@ def find_splash_picture(shot):
     return Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1)
 
 
+def drawn_over(pixels, background):
+    """A mask of the pixels that something was drawn over: they differ from
+    the desktop as it was, and not only by being darker (a compositor's
+    drop shadow darkens what is under it)."""
+    differ = np.any(np.abs(pixels - background) > 40, axis=-1)
+    darker = np.all(pixels <= background + 8, axis=-1)
+    return differ & ~darker
+
+
 def ring_pixels(rect):
     """xs, ys of the pixels that lie just outside rect (one pixel away)."""
     xs = np.concatenate([np.arange(rect.x - 1, rect.right + 1)] * 2
@@ -98,6 +108,14 @@ def ring_pixels(rect):
                          np.arange(rect.y, rect.bottom), np.arange(rect.y, rect.bottom)])
     inside = (xs >= 0) & (xs < SCREEN_WIDTH) & (ys >= 0) & (ys < SCREEN_HEIGHT)
     return xs[inside], ys[inside]
+
+
+def expect_out_of_taskbar(x11, window, what):
+    """Where the window manager keeps windows out of taskbars (it says so in
+    _NET_SUPPORTED), the window is kept out."""
+    if "_NET_WM_STATE_SKIP_TASKBAR" in x11.run("xprop", "-root", "_NET_SUPPORTED"):
+        assert "_NET_WM_STATE_SKIP_TASKBAR" in x11.prop_items(window, "_NET_WM_STATE"), \
+            f"{what} should be kept out of the taskbar; _NET_WM_STATE: {x11.prop(window, '_NET_WM_STATE')}"
 
 
 def check_splash(desktop, program, background):
@@ -119,24 +137,29 @@ def check_splash(desktop, program, background):
     shot, pic = seen
     print(f"splash picture: {pic}")
 
-    # A 1-pixel frame: the pixels around the picture show a line that sets
-    # it off from its black, and the pixels one further out are the
-    # desktop's as they were before the program started (nothing more of
-    # the window there: no wider frame, no title bar).
+    # Nothing more of the window one pixel further out: the pixels there
+    # are the desktop's as they were before the program started (no wider
+    # frame, no title bar).
+    # A 1-pixel frame: the pixels around the picture are a line of one
+    # colour that sets it off from its black (a compositor's shadow alone
+    # would be shades of the desktop).
     xs, ys = ring_pixels(pic)
     frame = shot.pixels[ys, xs]
-    drawn = ~near_black(frame, 40) & np.any(np.abs(frame - background.pixels[ys, xs]) > 40, axis=1)
-    assert np.mean(drawn) >= 0.9, \
-        f"the splash picture {pic} should have a visible 1-pixel frame, but only {int(drawn.sum())} of " \
-        f"{len(drawn)} pixels around it differ from both the picture's black and the desktop ({shot.path})"
+    line, _ = Shot(None, Image.fromarray(frame[None].astype(np.uint8))).top(1)[0]
+    in_line = np.all(np.abs(frame - np.array(line)) <= 8, axis=1)
+    assert max(line) > 40 and np.mean(in_line) >= 0.9, \
+        f"the splash picture {pic} should have a visible 1-pixel frame, but the pixels around it are " \
+        f"{int(in_line.sum())} of {len(in_line)} in the colour {line} ({shot.path})"
     xs, ys = ring_pixels(pic.grown(1))
     keep = without(desktop.pointer_area(), xs, ys)
-    changed = np.any(np.abs(shot.pixels[ys, xs] - background.pixels[ys, xs]) > 40, axis=1)[keep]
+    changed = drawn_over(shot.pixels[ys, xs], background.pixels[ys, xs])[keep]
     assert np.mean(changed) <= 0.05, \
         f"outside the splash's 1-pixel frame {int(changed.sum())} of {len(changed)} pixels differ from the desktop " \
         f"(a wider frame or a title bar?) ({shot.path})"
     band = Rect(pic.x, pic.y - 24, pic.w, 22)
-    assert shot.diff(background, 40, band) <= 0.05 * band.w * band.h, \
+    above, _, _ = shot.area(band)
+    under, _, _ = background.area(band)
+    assert np.mean(drawn_over(above, under)) <= 0.05, \
         f"the splash should have no title bar, but the 22 px above its frame differ from the desktop ({shot.path})"
 
     if desktop.places_windows:
@@ -145,11 +168,14 @@ def check_splash(desktop, program, background):
             f"({shot.path})"
     if desktop.x11:
         x11 = desktop.x11
-        splash = next((w for w in x11.windows_of(program.pid) if x11.geometry(w)[2:] == (SPLASH_WIDTH, SPLASH_HEIGHT)),
-                      None)
-        assert splash, f"no X11 window of the program is {SPLASH_WIDTH}x{SPLASH_HEIGHT} px while the splash shows"
-        assert "_NET_WM_STATE_SKIP_TASKBAR" in x11.prop_items(splash, "_NET_WM_STATE"), \
-            f"the splash should be kept out of the taskbar; _NET_WM_STATE: {x11.prop(splash, '_NET_WM_STATE')}"
+        # Its window holds the picture and at most its own 1-pixel frame.
+        def holds_picture(window):
+            inside = x11.geometry(window)
+            return inside and inside.x <= pic.x and inside.y <= pic.y and pic.right <= inside.right <= pic.right + 1 \
+                and pic.bottom <= inside.bottom <= pic.bottom + 1
+        splash = next((w for w in x11.windows_of(program.pid) if holds_picture(w)), None)
+        assert splash, f"no X11 window of the program holds the splash picture {pic}"
+        expect_out_of_taskbar(x11, splash, "the splash")
 
 
 # --- the canvas and the dialog -------------------------------------------------------
@@ -229,8 +255,7 @@ def check_canvas_window(desktop):
         f"the canvas should cover the {SCREEN_WIDTH}x{SCREEN_HEIGHT} screen at (0, 0), but it is {geometry}"
     extents = x11.frame_extents(canvas)
     assert extents in (None, (0, 0, 0, 0)), f"the canvas should have no frame, but its frame extents are {extents}"
-    assert "_NET_WM_STATE_SKIP_TASKBAR" in x11.prop_items(canvas, "_NET_WM_STATE"), \
-        f"the canvas should be kept out of the taskbar; _NET_WM_STATE: {x11.prop(canvas, '_NET_WM_STATE')}"
+    expect_out_of_taskbar(x11, canvas, "the canvas")
 
 
 def box_showing(desktop, face, name):
@@ -278,10 +303,13 @@ def find_menu_bar(shot, area):
 
 
 def dialog_area(shot, face):
-    """Where the face colour shows over the black canvas: the dialog."""
+    """Where the face colour shows over the black canvas: the dialog, the
+    rows and columns with many pixels of it (a panel's light text has few)."""
     mask, _, _ = shot.matches(face, FACE_TOLERANCE)
-    ys, xs = np.nonzero(mask)
-    return Rect(int(xs.min()), int(ys.min()), int(np.ptp(xs)) + 1, int(np.ptp(ys)) + 1) if len(xs) else None
+    columns, rows = np.nonzero(mask.sum(axis=0) >= 50)[0], np.nonzero(mask.sum(axis=1) >= 50)[0]
+    if len(columns) == 0 or len(rows) == 0:
+        return None
+    return Rect(int(columns.min()), int(rows.min()), int(np.ptp(columns)) + 1, int(np.ptp(rows)) + 1)
 
 
 def open_about(desktop, program, face, shot):
@@ -318,21 +346,34 @@ def open_about(desktop, program, face, shot):
     desktop.click(*map(int, popup.centre))
 
 
+# The screen without the strips at its top and bottom edges where panels and
+# taskbars show their clocks.
+BETWEEN_PANELS = Rect(0, 40, SCREEN_WIDTH, SCREEN_HEIGHT - 80)
+
+
 def check_about(desktop, program, before):
+    """The About box shows; returns where it changed the screen."""
     def shown():
         shot = desktop.screenshot("about")
-        changed = shot.diff_bbox(before, 0)
+        changed = shot.diff_bbox(before, 0, BETWEEN_PANELS)
         return (shot, changed) if changed and changed.w >= 300 and changed.h >= 200 else None
 
     found = wait_until(shown, 5, interval=0.2)
     assert found, f"Help > About showed no About box ({desktop.screenshot('no-about').path})"
     x11 = desktop.x11
     if not x11:
-        return
+        return found[1]
     about = x11.window_named("About Quorlith")
     assert about, f'no X11 window named "About Quorlith"; windows: {x11.window_names()}'
     inside = x11.geometry(about)
-    if desktop.places_windows:
+    if desktop.places_windows and desktop.frame_at_requested_position:
+        # This window manager puts the frame's corner, not the inside's, at
+        # the requested position: the inside lies a frame's width right and
+        # a title bar's height lower.
+        dx, dy = inside.x - ABOUT_AT[0], inside.y - ABOUT_AT[1]
+        assert 0 <= dx <= 10 and 0 <= dy <= 40, \
+            f"the About box's frame should start at {ABOUT_AT} on the screen, but its inside is {inside}"
+    elif desktop.places_windows:
         assert (inside.x, inside.y) == ABOUT_AT, \
             f"the About box's inside should start at {ABOUT_AT} on the screen, but it is {inside}"
     # A fixed box: where the window manager says which actions a window
@@ -342,6 +383,7 @@ def check_about(desktop, program, before):
         unwanted = [a for a in allowed if a in ("_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
                                                 "_NET_WM_ACTION_MAXIMIZE_VERT")]
         assert not unwanted, f"the About box is a fixed box, but the window manager allows {unwanted}"
+    return found[1]
 
 
 # --- the path, in three parts that each start the program afresh, so that
@@ -388,12 +430,14 @@ def test_dialog_back_then_about(desktop, quorlith):
         f"({desktop.screenshot('no-dialog-back').path}); the program {program.state()}"
     before = desktop.screenshot("before-about")
     open_about(desktop, program, face, before)
-    check_about(desktop, program, before)
+    about = check_about(desktop, program, before)
     desktop.key("Escape")
     desktop.park_pointer()
 
+    # Where the About box was, the screen shows what it showed before (a
+    # taskbar's clock elsewhere may have moved on).
     def about_closed():
-        return desktop.screenshot("about-closed").diff(before, 0) <= 200
+        return desktop.screenshot("about-closed").diff(before, 0, about) <= 200
 
     assert wait_until(about_closed, 5, interval=0.2), \
         f"Esc should close the About box and leave the screen as it was before Help > About " \
