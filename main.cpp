@@ -21,6 +21,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(quorlith::identity::title));
     QApplication::setApplicationVersion(QString::fromUtf8(quorlith::identity::version));
+    // The name of the installed desktop entry: a Wayland compositor matches
+    // the program's windows to it (their icon, their name in task lists).
+    QApplication::setDesktopFileName(QString::fromUtf8(quorlith::identity::appId));
     // The program ends only through the quit confirmation, never because its
     // last visible window closed.
     QApplication::setQuitOnLastWindowClosed(false);
