@@ -435,11 +435,14 @@ def test_dialog_back_then_about(desktop, quorlith):
     desktop.park_pointer()
 
     # Where the About box was, the screen shows what it showed before (a
-    # taskbar's clock elsewhere may have moved on).
+    # taskbar's clock elsewhere may have moved on, and the dialog's title
+    # bar may show it active or not).
     def about_closed():
-        return desktop.screenshot("about-closed").diff(before, 0, about) <= 200
+        return desktop.screenshot("about-closed").diff(before, 0, about) <= 0.05 * about.w * about.h
 
     assert wait_until(about_closed, 5, interval=0.2), \
-        f"Esc should close the About box and leave the screen as it was before Help > About " \
+        f"Esc should close the About box and leave the screen in its place as it was before Help > About " \
         f"({desktop.screenshot('about-not-closed').path}, {before.path})"
+    if desktop.x11:
+        assert not desktop.x11.windows_named("About Quorlith"), "Esc should close the About box, but it is open"
     assert program.running(), f"after the About box, the program {program.state()}"
