@@ -265,6 +265,20 @@ def _stop_pid(pid):
         pass
 
 
+def _processes_with_home(home):
+    """The pids of the processes whose environment has HOME=home."""
+    wanted = b"HOME=" + str(home).encode() + b"\0"
+    found = []
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit() and int(entry.name) != os.getpid():
+            try:
+                if wanted in (entry / "environ").read_bytes():
+                    found.append(int(entry.name))
+            except OSError:
+                continue
+    return found
+
+
 def _children(pid):
     """The pids of the processes whose parent is pid."""
     found = []
@@ -473,6 +487,10 @@ class Desktop:
         return process
 
     def start_bus(self):
+        """A session bus of the desktop's own, started once DISPLAY is set
+        (services the bus starts inherit it). Without one, the program and
+        the window managers that want a bus would start one each through
+        X11 autolaunch, which outlives them."""
         out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
                              env=self.env, capture_output=True, text=True, timeout=10, check=True).stdout.split()
         self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
@@ -519,6 +537,11 @@ class Desktop:
         self.processes.clear()
         _stop_pid(self.bus_pid)
         self.bus_pid = None
+        # Whatever the desktop's processes started in turn and left behind
+        # (services the bus started, helpers that detached themselves) lives
+        # in the desktop's HOME.
+        for pid in _processes_with_home(self.home):
+            _stop_pid(pid)
 
     # Using it.
 
@@ -586,19 +609,16 @@ class Desktop:
 class X11Desktop(Desktop):
     """Xvfb with an X11 window manager."""
 
-    def __init__(self, artifacts, name, command, bus=False):
+    def __init__(self, artifacts, name, command):
         super().__init__(artifacts)
         self.name = name
         self.command = command
-        self.bus = bus
 
     def start(self):
         with display_lock():
             self.input_display = self.start_xvfb()
         self.env["DISPLAY"] = self.input_display
-        if self.bus:
-            # After DISPLAY is set: services the bus starts inherit it.
-            self.start_bus()
+        self.start_bus()
         self.x11 = X11(self.input_display, self.env)
         self.spawn(self.command, f"{self.name}.log")
         assert wait_until(self._wm_ready, 20), \
@@ -634,6 +654,7 @@ class NestedCompositor(Desktop):
         with display_lock():
             self.input_display = self.start_xvfb()
             self.env["DISPLAY"] = self.input_display
+            self.start_bus()
             self.compositor = self.start_compositor()
             assert wait_until(lambda: (self.runtime / self.socket).exists(), 20), \
                 f"{self.name} did not open its Wayland socket within 20 s (see {self.artifacts})"
@@ -691,7 +712,6 @@ class Weston(NestedCompositor):
 
 class Mutter(NestedCompositor):
     def start_compositor(self):
-        self.start_bus()
         args = ["mutter", "--nested", "--wayland", f"--wayland-display={self.socket}"]
         if not self.xwayland:
             args.append("--no-x11")
@@ -701,7 +721,6 @@ class Mutter(NestedCompositor):
 
 class KWinWayland(NestedCompositor):
     def start_compositor(self):
-        self.start_bus()
         # The installed binary carries file capabilities, which a process
         # here may not take ("Operation not permitted"); a copy has none.
         binary = self.home / "kwin_wayland"
@@ -717,10 +736,10 @@ class KWinWayland(NestedCompositor):
 DESKTOPS = {
     "openbox": lambda a: X11Desktop(a, "openbox", ["openbox", "--sm-disable", "--config-file",
                                                     "/etc/xdg/openbox/rc.xml"]),
-    "xfwm4": lambda a: X11Desktop(a, "xfwm4", ["xfwm4", "--compositor=off"], bus=True),
+    "xfwm4": lambda a: X11Desktop(a, "xfwm4", ["xfwm4", "--compositor=off"]),
     "icewm": lambda a: X11Desktop(a, "icewm", ["icewm"]),
-    "metacity": lambda a: X11Desktop(a, "metacity", ["metacity"], bus=True),
-    "kwin-x11": lambda a: X11Desktop(a, "kwin-x11", ["kwin_x11"], bus=True),
+    "metacity": lambda a: X11Desktop(a, "metacity", ["metacity"]),
+    "kwin-x11": lambda a: X11Desktop(a, "kwin-x11", ["kwin_x11"]),
     "weston": lambda a: Weston(a, "weston", xwayland=False),
     "weston-xwayland": lambda a: Weston(a, "weston-xwayland", xwayland=True),
     "mutter": lambda a: Mutter(a, "mutter", xwayland=False),
