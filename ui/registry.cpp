@@ -40,7 +40,7 @@ bool GetKeyValue(Registry &registry, std::uint32_t &KeyRoot, std::string &KeyNam
                  std::string &KeyVal)
 {
     Registry::Handle hKey = 0;
-    if (registry.openKey(KeyRoot, KeyName, 0, Registry::keyAllAccess, hKey) != Registry::success) {
+    if (registry.openKey(KeyRoot, KeyName, 0, Registry::keyRead, hKey) != Registry::success) {
         KeyVal.clear();
         registry.closeKey(hKey); // still 0
         return false;
