@@ -102,3 +102,11 @@ def quorlith(desktop, binary):
     yield start
     for program in started:
         program.stop()
+
+
+def pytest_sessionfinish(session, exitstatus):
+    # A test that was skipped did not show that the program works: the run
+    # fails, as every test run of this project does.
+    reporter = session.config.pluginmanager.get_plugin("terminalreporter")
+    if reporter is not None and reporter.stats.get("skipped") and exitstatus == 0:
+        session.exitstatus = 1
