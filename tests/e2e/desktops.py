@@ -500,9 +500,9 @@ class Desktop:
         """Starts an Xvfb on a free display (Xvfb says which, once it accepts
         clients); returns ":N"."""
         read_end, write_end = os.pipe()
-        process = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                              f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
-                             "xvfb.log", pass_fds=(write_end,))
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                    f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+                   "xvfb.log", pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()

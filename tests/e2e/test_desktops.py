@@ -232,16 +232,20 @@ def ring_only(desktop, name):
         return False, f"{len(xs)} lit pixels ({shot.path})"
     d = shot.distances(xs, ys, CX, CY)
     stray = (d < RING_LEAST) | (d > RING_MOST)
+    where = "none"
+    if stray.any():
+        sx, sy = xs[stray], ys[stray]
+        where = Rect(int(sx.min()), int(sy.min()), int(np.ptp(sx)) + 1, int(np.ptp(sy)) + 1)
     seen = f"{len(xs)} lit pixels {d.min():.2f} to {d.max():.2f} px from the centre, {int(stray.sum())} off the " \
-           f"ring, those within {Rect(int(xs[stray].min()), int(ys[stray].min()), int(np.ptp(xs[stray])) + 1, int(np.ptp(ys[stray])) + 1) if stray.any() else 'none'} ({shot.path})"
+           f"ring, those within {where} ({shot.path})"
     return not stray.any(), seen
 
 
 def expect_ring_only(desktop, program, what):
     ok = wait_until(lambda: ring_only(desktop, "ring")[0], 10, interval=0.2)
     _, seen = ring_only(desktop, "ring-checked")
-    assert ok, f"{what}: the program {program.state()}; the canvas should cover the whole screen, black with a ring {RING_LEAST} to {RING_MOST} px " \
-               f"around the screen's centre ({CX}, {CY}) and nothing else; {seen}"
+    assert ok, f"{what}: the program {program.state()}; the canvas should cover the whole screen, black with a " \
+               f"ring {RING_LEAST} to {RING_MOST} px around the screen's centre ({CX}, {CY}) and nothing else; {seen}"
 
 
 def check_canvas_window(desktop):
