@@ -33,7 +33,7 @@ engine::PatternVariables startVariables(const Settings &settings)
 {
     engine::PatternVariables v;
     centreOnCanvas(v);
-    apply(settings, v);
+    applySettings(settings, v);
     return v;
 }
 

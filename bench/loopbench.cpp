@@ -66,8 +66,7 @@ LoopRun measureCanvasRun(const Settings &settings, double seconds)
         result.problem = "the canvas was not shown";
         return result;
     }
-    apply(settings, *canvas);
-    canvas->setPenWidth(settings.penWidth);
+    applySettings(settings, *canvas, [&](int pixels) { canvas->setPenWidth(pixels); });
     const PaintCounter paints(canvas.get());
     const long switches = involuntarySwitches();
     result.seconds = runEventLoop([&] { canvas->Main(); }, seconds);
@@ -119,8 +118,7 @@ LatencyRun measureLatency(const Settings &settings, double seconds)
         result.run.problem = "the canvas was not shown";
         return result;
     }
-    apply(settings, *canvas);
-    canvas->setPenWidth(settings.penWidth);
+    applySettings(settings, *canvas, [&](int pixels) { canvas->setPenWidth(pixels); });
 
     QElapsedTimer clock;
     clock.start();

@@ -21,7 +21,7 @@
 #include "bench/results.h"
 
 #include "ui/canvassurface.h"
-#include "ui/platform.h"
+#include "ui/messagebox.h"
 #include "ui/twips.h"
 
 #include <QApplication>
@@ -401,7 +401,7 @@ int main(int argc, char *argv[])
     // point as the decimal separator.
     QLocale::setDefault(QLocale::c());
     // Nothing may wait for a user: a quit confirmation is answered No.
-    ui::setMessageBoxHandler([](const ui::MessageRequest &) { return ui::Answer::No; });
+    const ui::Replacement noQuestions(ui::messageBox, [](const ui::MessageRequest &) { return ui::Answer::No; });
 
     Results results;
     Benchmark(options, results).run();

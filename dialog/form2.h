@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialog/patternsettings.h"
+
 #include <QMainWindow>
 
 class Form1;
@@ -32,8 +34,10 @@ public:
     // "Ready!": apply the settings, hide the dialog, start a new run.
     void Command1_Click();
 
-    // The zoom applied to the design's twips so captions fit the default font.
-    double zoom() const { return m_zoom; }
+    // The settings as the controls hold them now, and the reverse: the
+    // controls set to show `settings` (as a user would type and click).
+    PatternSettings settings() const;
+    void setSettings(const PatternSettings &settings);
 
     QMenu *file = nullptr;
     QAction *exit = nullptr;
@@ -77,9 +81,10 @@ public:
 private:
     void createMenus();
     void createControls(QWidget *client);
-    void setTabOrder();
+    void arrangeTabOrder();
 
     Form1 &m_canvas;
+    // The zoom applied to the design's twips so captions fit the default font.
     double m_zoom = 1.0;
 };
 
