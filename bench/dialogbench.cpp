@@ -19,12 +19,11 @@ constexpr int windowTimeoutMs = 5000;
 
 DialogBench::DialogBench()
 {
-    m_canvas = showCanvas();
+    m_canvas = showCanvas(true);
     if (!m_canvas) {
         m_problem = "the canvas was not shown";
         return;
     }
-    m_canvas->setShowDialog([canvas = m_canvas.get()] { showForm2(*canvas); });
     // The first activation of the canvas opens the dialog; wait for it so it
     // does not open again in the middle of a measurement. Should it never
     // come, the dialog is shown below all the same.

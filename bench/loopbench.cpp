@@ -3,6 +3,7 @@
 #include "bench/latencyprobe.h"
 #include "bench/paintcounter.h"
 #include "canvas/form1.h"
+#include "dialog/startup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,12 +29,10 @@ constexpr int shortestPauseUs = 500;
 constexpr int longestPauseUs = 3000;
 } // namespace
 
-std::unique_ptr<Form1> showCanvas()
+std::unique_ptr<Form1> showCanvas(bool withDialog)
 {
     auto canvas = std::make_unique<Form1>();
-    canvas->Form_Load();
-    canvas->show();
-    canvas->activateWindow();
+    startUp(*canvas, {}, withDialog);
     if (!QTest::qWaitForWindowExposed(canvas.get(), exposeTimeoutMs))
         return nullptr;
     return canvas;
@@ -76,22 +75,6 @@ LoopRun measureCanvasRun(const Settings &settings, double seconds)
     if (!canvas->stepper().isRunning())
         result.problem = "the run was not running at the end";
     return result;
-}
-
-Spread spreadOf(std::vector<double> values)
-{
-    Spread spread;
-    spread.samples = values.size();
-    if (values.empty())
-        return spread;
-    std::sort(values.begin(), values.end());
-    const auto at = [&](double fraction) {
-        return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
-    };
-    spread.median = at(0.5);
-    spread.p99 = at(0.99);
-    spread.max = values.back();
-    return spread;
 }
 
 namespace {
