@@ -10,6 +10,7 @@
 #include "canvas/form1.h"
 #include "dialog/startup.h"
 #include "splash/splashsequence.h"
+#include "ui/screen.h"
 
 #include "quorlith/identity.h"
 
@@ -20,9 +21,16 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(quorlith::identity::title));
     QApplication::setApplicationVersion(QString::fromUtf8(quorlith::identity::version));
+    // The name of the installed desktop entry: a Wayland compositor matches
+    // the program's windows to it (their icon, their name in task lists).
+    QApplication::setDesktopFileName(QString::fromUtf8(quorlith::identity::appId));
     // The program ends only through the quit confirmation, never because its
     // last visible window closed.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // With every output off (a monitor not plugged in yet), the windows
+    // would have no screen to appear on: they wait for the first one.
+    ui::waitForScreen();
 
     Form1 canvas;
     startUp(canvas, &runSplashSequence);

@@ -4,7 +4,7 @@
 #include "ui/messagebox.h"
 #include "ui/process.h"
 #include "ui/singlewindow.h"
-#include "ui/windowflags.h"
+#include "ui/windowmanager.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -67,7 +67,7 @@ frmAbout::frmAbout(QWidget *parent)
     // maximise button, no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    ui::keepFrame(this, ui::Frame::FixedDialog);
+    ui::keepFixedDialogFrame(this);
     ui::keepOutOfTaskbar(this);
     setAttribute(Qt::WA_DeleteOnClose);
     const QPixmap icon(QStringLiteral(":/icon.png"));

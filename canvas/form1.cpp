@@ -4,14 +4,16 @@
 #include "ui/keys.h"
 #include "ui/messagebox.h"
 #include "ui/twips.h"
-#include "ui/windowflags.h"
+#include "ui/windowmanager.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +67,20 @@ void Form1::Form_Load()
     QScreen *screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     setGeometry(area);
+    // Full screen is the state that window managers and compositors honour
+    // over panels, docks and taskbars; a window merely sized to the screen
+    // stops at them on some desktops (and cannot place itself on Wayland).
+    setWindowState(Qt::WindowFullScreen);
+    followScreen(screen);
+    // Another monitor became the primary one: the canvas moves there.
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen *primary) {
+        if (!primary)
+            return;
+        if (QWindow *window = windowHandle())
+            window->setScreen(primary);
+        setGeometry(primary->geometry());
+        followScreen(primary);
+    });
 
     const double twipsPerPixel = ui::twipsPerPixel(screen);
     m_screenCentre = QPointF(centreOf(width() * twipsPerPixel), centreOf(height() * twipsPerPixel));
@@ -74,6 +90,31 @@ void Form1::Form_Load()
 
     if (m_splash)
         m_splash();
+}
+
+void Form1::followScreen(QScreen *screen)
+{
+    disconnect(m_screenConnection);
+    if (!screen)
+        return;
+    // A resolution or monitor change: keep covering the whole screen. The
+    // centre stays the one computed at load.
+    m_screenConnection = connect(screen, &QScreen::geometryChanged, this, [this](const QRect &area) {
+        setGeometry(area);
+    });
+}
+
+void Form1::takeKeyboard()
+{
+    ui::activate(this);
+}
+
+void Form1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Grown with the screen: the pattern stays where it is and the new area
+    // shows the current background, so nothing is left unpainted.
+    m_surface.resize(size(), devicePixelRatioF());
 }
 
 void Form1::resetSurface()

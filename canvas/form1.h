@@ -38,6 +38,10 @@ public:
     // event loop, where the stepper carries the run on.
     void Main();
 
+    // Makes the canvas the active window with the keyboard, so Esc reaches
+    // it without a click (when the dialog hides or closes).
+    void takeKeyboard();
+
     // The canvas's pen width in pixels.
     void setPenWidth(int pixels);
     int penWidth() const { return m_surface.penWidth(); }
@@ -64,8 +68,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void followScreen(QScreen *screen);
     void resetSurface();
     void repaintDirty();
 
@@ -75,4 +81,5 @@ private:
     QPointF m_screenCentre;
     std::function<void()> m_showDialog;
     std::function<void()> m_splash;
+    QMetaObject::Connection m_screenConnection;
 };

@@ -6,6 +6,7 @@
 #include "ui/messagebox.h"
 #include "ui/singlewindow.h"
 #include "ui/twips.h"
+#include "ui/windowmanager.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -104,6 +105,7 @@ Form2::Form2(Form1 &canvas, QWidget *parent)
     m_zoom = ui::designZoom();
 
     createMenus();
+    ui::trackPlacement(this);
     auto *client = new QWidget(this);
     createControls(client);
     setCentralWidget(client);
@@ -246,6 +248,16 @@ void Form2::arrangeTabOrder()
                                  Freq,     RadCenter, RedSlider,   GreenSlider, BlueSlider, Check1, PiBox};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Form2::setVisible(bool visible)
+{
+    // The canvas takes the keyboard while the dialog still has it: once the
+    // dialog is gone, some window managers give the focus to no window at
+    // all, and Esc on the canvas would do nothing.
+    if (!visible && isVisible() && isActiveWindow())
+        m_canvas.takeKeyboard();
+    QMainWindow::setVisible(visible);
 }
 
 void Form2::exit_Click()

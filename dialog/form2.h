@@ -39,6 +39,10 @@ public:
     PatternSettings settings() const;
     void setSettings(const PatternSettings &settings);
 
+    // Hiding ("Ready!") or closing the dialog first hands the keyboard to
+    // the canvas.
+    void setVisible(bool visible) override;
+
     QMenu *file = nullptr;
     QAction *exit = nullptr;
     QMenu *help = nullptr;

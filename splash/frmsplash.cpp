@@ -2,7 +2,7 @@
 
 #include "ui/twips.h"
 #include "ui/keys.h"
-#include "ui/windowflags.h"
+#include "ui/windowmanager.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -14,34 +14,40 @@ namespace {
 // design zoom applies here: only the screen's twips per pixel.
 constexpr double clientWidth = 5745;
 constexpr double clientHeight = 5610;
+// The thin frame around the picture, in pixels. The splash draws it itself:
+// window managers that are asked for a border alone give some windows a
+// title bar as well, and Wayland compositors draw no frames at all.
+constexpr int frameWidth = 1;
 } // namespace
 
 frmSplash::frmSplash(QWidget *parent)
-    // A dialog without title bar: no title, system menu or minimise and
-    // maximise hints; ui::keepFrame() keeps the border around it.
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint)
+    // No title bar, no buttons, no window-manager frame on any desktop.
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , m_picture(QStringLiteral(":/splash.png"))
 {
     setWindowTitle(QString());
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    // Both set after the window flags, which they may extend or override.
-    ui::keepFrame(this, ui::Frame::BorderOnly);
+    // Set after the window flags, which it may extend.
     ui::keepOutOfTaskbar(this);
 
     QScreen *screen = QGuiApplication::primaryScreen();
     const ui::TwipScale scale(ui::twipsPerPixel(screen));
-    setFixedSize(scale.size(clientWidth, clientHeight));
+    const QSize client = scale.size(clientWidth, clientHeight);
+    setFixedSize(client + QSize(2 * frameWidth, 2 * frameWidth));
     if (screen) {
-        // The client area is placed (move() would place the frame, whose
-        // size is unknown before the window manager has framed the window).
-        // Centring it centres the window too: without a title bar the frame
-        // is a border of equal width on every side.
-        QRect client(QPoint(), size());
-        client.moveCenter(screen->geometry().center());
-        setGeometry(client);
+        // Centred where the system lets a program place its windows (X11);
+        // a Wayland compositor places it by its own rules.
+        QRect window(QPoint(), size());
+        window.moveCenter(screen->geometry().center());
+        setGeometry(window);
     }
+}
+
+QRect frmSplash::clientRect() const
+{
+    return rect().adjusted(frameWidth, frameWidth, -frameWidth, -frameWidth);
 }
 
 frmSplash::~frmSplash() = default;
@@ -58,10 +64,14 @@ void frmSplash::Form_KeyPress(int KeyAscii)
 void frmSplash::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    // Beyond the picture (a window larger than it on a high-DPI screen) the
-    // ground is the picture's own black.
-    painter.fillRect(rect(), Qt::black);
-    painter.drawImage(0, 0, m_picture);
+    painter.fillRect(rect(), palette().color(QPalette::Dark));
+    // The picture from the client area's top-left corner; beyond it (a
+    // client area larger than the picture on a high-DPI screen) the ground
+    // is the picture's own black.
+    const QRect client = clientRect();
+    painter.fillRect(client, Qt::black);
+    painter.setClipRect(client);
+    painter.drawImage(client.topLeft(), m_picture);
 }
 
 void frmSplash::keyPressEvent(QKeyEvent *event)

@@ -91,8 +91,32 @@ void CanvasSurface::reset(QSize logicalSize, qreal devicePixelRatio, double twip
     // twips straight to device pixels, and painters must not scale again.
     m_image = QImage(deviceSize, QImage::Format_RGB32);
     m_image.fill(initial);
+    m_background = initial.rgb();
     // A new image is the owner's to show in full; nothing is pending.
     m_dirty = QRect();
+}
+
+void CanvasSurface::resize(QSize logicalSize, qreal devicePixelRatio)
+{
+    const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : m_dpr;
+    QSize deviceSize(qCeil(logicalSize.width() * dpr), qCeil(logicalSize.height() * dpr));
+    // The image never shrinks at the same scale: a screen made smaller and
+    // then larger again shows the pattern it had.
+    if (dpr == m_dpr)
+        deviceSize = deviceSize.expandedTo(m_image.size());
+    if (deviceSize == m_image.size() && dpr == m_dpr)
+        return;
+    m_painter.reset();
+    // What was drawn stays where it was, in device pixels; the rest shows
+    // the background the canvas was last cleared to.
+    QImage grown(deviceSize, QImage::Format_RGB32);
+    grown.fill(m_background);
+    for (int y = 0; y < std::min(grown.height(), m_image.height()); ++y)
+        std::copy_n(reinterpret_cast<const QRgb *>(m_image.constScanLine(y)),
+                    std::min(grown.width(), m_image.width()), reinterpret_cast<QRgb *>(grown.scanLine(y)));
+    m_image = std::move(grown);
+    m_dpr = dpr;
+    markDirty(m_image.rect());
 }
 
 void CanvasSurface::setPenWidth(int pixels)
@@ -161,7 +185,8 @@ QRect CanvasSurface::takeDirty()
 void CanvasSurface::clear(engine::Colour background)
 {
     m_painter.reset();
-    m_image.fill(QColor(toRgb(background)));
+    m_background = toRgb(background);
+    m_image.fill(QColor(m_background));
     markDirty(m_image.rect());
     // Opened here, at the start of a run, so no step pays for it.
     openPainter();

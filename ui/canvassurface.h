@@ -29,6 +29,10 @@ public:
     // Logical size in pixels, the device pixel ratio, twips per logical pixel
     // and the colour the image shows until the first clear. Drops the image.
     void reset(QSize logicalSize, qreal devicePixelRatio, double twipsPerPixel, QColor initial);
+    // A new logical size (the screen changed): keeps what was drawn and
+    // fills the new area with the last background colour. At the same scale
+    // the image only grows, so a smaller window keeps what it hides.
+    void resize(QSize logicalSize, qreal devicePixelRatio);
     // Where twip (0, 0) lies, in twips from the top-left corner.
     void setOrigin(QPointF twips) { m_origin = twips; }
     // Pen width in logical pixels, at least 1.
@@ -67,6 +71,7 @@ private:
     QPointF m_origin;
     int m_penWidth = 1;
     engine::Colour m_penColour = -1;
+    QRgb m_background = 0; // the colour of the last clear (or the initial one)
     QRect m_dirty; // device pixels
     std::function<void()> m_onDirty;
 };

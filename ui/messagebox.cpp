@@ -1,7 +1,7 @@
 #include "ui/messagebox.h"
 
 #include "quorlith/identity.h"
-#include "ui/windowflags.h"
+#include "ui/windowmanager.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -20,7 +20,7 @@ Answer showMessageBox(const MessageRequest &request)
     QMessageBox box(owner);
     // A message box has a title and a close button, nothing to minimise.
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    keepFrame(&box, Frame::FixedDialog);
+    keepFixedDialogFrame(&box);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(request.title.isEmpty() ? QString::fromUtf8(quorlith::identity::title) : request.title);
     box.setText(request.text);
@@ -40,7 +40,7 @@ Answer showMessageBox(const MessageRequest &request)
     // Hand the focus back: some window managers do not return it to a
     // window kept out of the taskbar, such as the canvas.
     if (owner && owner->isVisible())
-        owner->activateWindow();
+        activate(owner);
     return answer;
 }
 

@@ -83,9 +83,53 @@ private slots:
         QCOMPARE(double(form.CenterX), Form1::centreOf(screen.width() * tpp));
         QCOMPARE(double(form.CenterY), Form1::centreOf(screen.height() * tpp));
         QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
+        // Full screen: the state desktops honour over panels and taskbars.
+        QVERIFY(form.windowState() & Qt::WindowFullScreen);
+        QVERIFY(!(form.windowState() & Qt::WindowMaximized));
         QCOMPARE(form.penWidth(), 1);
         // Until the first run the canvas shows the toolkit's default background.
         QCOMPARE(form.surface().image().pixelColor(5, 5), form.palette().color(QPalette::Window));
+    }
+
+    // The screen grew (a resolution or monitor change): the canvas grows
+    // with it, keeps the pattern where it was and paints the new area with
+    // the current background; the centre stays the one found at load.
+    void aGrownCanvasKeepsThePatternAndPaintsTheNewArea_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("before the first run") << false;
+        QTest::newRow("while a run draws") << true;
+    }
+    void aGrownCanvasKeepsThePatternAndPaintsTheNewArea()
+    {
+        QFETCH(bool, running);
+        Form1 form;
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        setDefaults(form);
+        if (running) {
+            form.Main();
+            runSteps(form, 200);
+        }
+        const QImage before = form.surface().image();
+        const QColor background = running ? QColor(Qt::black) : form.palette().color(QPalette::Window);
+        const auto centre = std::pair(form.CenterX, form.CenterY);
+
+        form.resize(form.size() + QSize(300, 200));
+        QTRY_COMPARE(form.size(), QGuiApplication::primaryScreen()->geometry().size() + QSize(300, 200));
+        const QImage after = form.surface().image();
+        QCOMPARE(after.size(), before.size() + QSize(300, 200));
+        QCOMPARE(after.copy(before.rect()), before);
+        for (const QPoint p : {QPoint(before.width() + 5, 5), QPoint(5, before.height() + 5),
+                               QPoint(after.width() - 1, after.height() - 1)})
+            QCOMPARE(after.pixelColor(p), background);
+        QCOMPARE(std::pair(form.CenterX, form.CenterY), centre);
+
+        // Made smaller again, it keeps what the smaller window hides.
+        form.resize(before.size());
+        QTRY_COMPARE(form.size(), before.size());
+        QCOMPARE(form.surface().image().size(), after.size());
     }
 
     void escapeAsksToQuit_data()

@@ -368,6 +368,32 @@ private slots:
         QCOMPARE(fresh->focusWidget(), fresh->Command1);
     }
 
+    // Whenever the dialog goes ("Ready!" or its close box) the canvas is
+    // the active window with the keyboard, so Esc reaches it without a click.
+    void theCanvasTakesTheKeyboardWhenTheDialogGoes_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Ready!") << false;
+        QTest::newRow("close box") << true;
+    }
+    void theCanvasTakesTheKeyboardWhenTheDialogGoes()
+    {
+        QFETCH(bool, closeBox);
+        m_canvas->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_canvas.get()));
+        m_canvas->Form_Activate(); // opens the dialog, active
+        Form2 *form = existingForm2();
+        QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+
+        if (closeBox)
+            form->close();
+        else
+            QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeWindow(), m_canvas.get());
+        QVERIFY(m_canvas->hasFocus());
+    }
+
     void fileExitAsksToQuitAndNoLeavesEverything()
     {
         Form2 &form = dialog();

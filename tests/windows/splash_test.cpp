@@ -243,24 +243,23 @@ private slots:
         QVERIFY2(white > 150, qPrintable(QStringLiteral("%1 white pixels").arg(white)));
     }
 
-    // A frame without title bar, system menu or buttons; no caption.
-    void windowIsAFrameWithoutTitleBar()
+    // No caption, no title bar, no buttons and no window-manager frame:
+    // the splash draws its thin frame itself, the same on every desktop.
+    void windowIsAPictureWithoutTitleBar()
     {
         frmSplash splash;
         const Qt::WindowFlags flags = splash.windowFlags();
         QVERIFY(splash.windowTitle().isEmpty());
         QVERIFY(splash.windowType() == Qt::Dialog || splash.windowType() == Qt::Tool);
-        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
-        QVERIFY(!flags.testFlag(Qt::FramelessWindowHint));
+        QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
         for (Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
                                     Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
             QVERIFY2(!flags.testFlag(hint), qPrintable(QString::number(hint, 16)));
     }
 
-    // On X11 the window manager is asked for a border and nothing else: no
-    // title bar, no buttons, only moving (the toolkit's own hints for a
-    // window without a title ask for no frame at all); and to keep the
-    // window off the taskbar.
+    // On X11 the window manager is asked for no decoration at all (Motif
+    // hints: decorations 0), which every window manager honours, and to keep
+    // the window off the taskbar.
     void x11WindowManagerHints()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -276,12 +275,9 @@ private slots:
         const std::vector<std::uint32_t> motif =
             property32(connection, window, atomNamed(connection, "_MOTIF_WM_HINTS"));
         QVERIFY(motif.size() >= 3);
-        constexpr std::uint32_t functionsAndDecorations = 0x3;
-        constexpr std::uint32_t moveOnly = 0x4;
-        constexpr std::uint32_t borderOnly = 0x2;
-        QCOMPARE(motif[0] & functionsAndDecorations, functionsAndDecorations);
-        QCOMPARE(motif[1], moveOnly);
-        QCOMPARE(motif[2], borderOnly);
+        constexpr std::uint32_t decorationsGiven = 0x2;
+        QCOMPARE(motif[0] & decorationsGiven, decorationsGiven);
+        QCOMPARE(motif[2], 0u);
 
         const std::vector<std::uint32_t> states = property32(connection, window, atomNamed(connection, "_NET_WM_STATE"));
         const xcb_atom_t skipTaskbar = atomNamed(connection, "_NET_WM_STATE_SKIP_TASKBAR");
@@ -314,11 +310,14 @@ private slots:
         frmSplash splash;
         splash.show();
         QVERIFY(QTest::qWaitForWindowExposed(&splash));
-        QCOMPARE(splash.size(), expected);
-        QCOMPARE(splash.minimumSize(), expected);
-        QCOMPARE(splash.maximumSize(), expected);
-        // Centred, the client area and the frame around it: an odd
-        // difference in size leaves half a pixel to one side.
+        // The client area inside a one-pixel frame on every side.
+        QCOMPARE(splash.clientRect(), QRect(QPoint(1, 1), expected));
+        const QSize framed = expected + QSize(2, 2);
+        QCOMPARE(splash.size(), framed);
+        QCOMPARE(splash.minimumSize(), framed);
+        QCOMPARE(splash.maximumSize(), framed);
+        // Centred, the window and anything a window manager may put around
+        // it: an odd difference in size leaves half a pixel to one side.
         for (const QRect &window : {splash.geometry(), splash.frameGeometry()}) {
             const QPoint offset = window.center() - screen->geometry().center();
             QVERIFY2(std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1,
@@ -326,17 +325,31 @@ private slots:
         }
     }
 
-    // The picture is the window's background, from its top-left corner.
-    void pictureIsDrawnAtTheTopLeftCorner()
+    // The picture is the client area's background, from its top-left
+    // corner; around it a one-pixel frame that stands out from the
+    // picture's black ground.
+    void pictureIsDrawnAtTheTopLeftCornerInsideAFrame()
     {
         frmSplash splash;
         splash.show();
         QVERIFY(QTest::qWaitForWindowExposed(&splash));
         const QImage shown = splash.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QImage picture = QImage(QStringLiteral(":/splash.png")).convertToFormat(QImage::Format_RGB32);
-        const QSize overlap = shown.size().boundedTo(picture.size());
+        const QRect client = splash.clientRect();
+        const QSize overlap = client.size().boundedTo(picture.size());
         QVERIFY(overlap.width() > 300 && overlap.height() > 300);
-        QCOMPARE(shown.copy(QRect(QPoint(), overlap)), picture.copy(QRect(QPoint(), overlap)));
+        QCOMPARE(shown.copy(QRect(client.topLeft(), overlap)), picture.copy(QRect(QPoint(), overlap)));
+
+        const QRgb frame = shown.pixel(0, 0);
+        QVERIFY2(qGray(frame) > 64, qPrintable(QString::number(frame, 16)));
+        for (int x = 0; x < shown.width(); ++x) {
+            QCOMPARE(shown.pixel(x, 0), frame);
+            QCOMPARE(shown.pixel(x, shown.height() - 1), frame);
+        }
+        for (int y = 0; y < shown.height(); ++y) {
+            QCOMPARE(shown.pixel(0, y), frame);
+            QCOMPARE(shown.pixel(shown.width() - 1, y), frame);
+        }
     }
 
     void sequenceShowsTheSplashForThreeSeconds_data()

@@ -1,0 +1,170 @@
+#include "ui/x11properties.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPoint>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace ui::x11 {
+namespace {
+
+// The Motif window-manager hints, as window managers read them.
+constexpr std::uint32_t mwmHintsFunctions = 1u << 0;
+constexpr std::uint32_t mwmHintsDecorations = 1u << 1;
+constexpr std::uint32_t mwmFunctionMove = 1u << 2;
+constexpr std::uint32_t mwmFunctionClose = 1u << 5;
+constexpr std::uint32_t mwmDecorationBorder = 1u << 1;
+constexpr std::uint32_t mwmDecorationTitle = 1u << 3;
+constexpr std::uint32_t mwmDecorationMenu = 1u << 4;
+
+constexpr std::uint32_t netWmStateAdd = 1;
+constexpr std::uint32_t sourceApplication = 1;
+
+xcb_connection_t *connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    const auto cookie = xcb_intern_atom(connection, 0, std::uint16_t(qstrlen(name)), name);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    if (reply)
+        atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+std::vector<xcb_atom_t> atomProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property)
+{
+    std::vector<xcb_atom_t> atoms;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (reply && reply->format == 32) {
+        const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        atoms.assign(data, data + xcb_get_property_value_length(reply) / sizeof(xcb_atom_t));
+    }
+    std::free(reply);
+    return atoms;
+}
+
+xcb_window_t rootOf(xcb_connection_t *connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+} // namespace
+
+bool isActive()
+{
+    return connection() != nullptr;
+}
+
+void addNetWmStates(QWidget *window, std::initializer_list<const char *> states)
+{
+    xcb_connection_t *c = connection();
+    if (!c || states.size() == 0 || states.size() > 2)
+        return;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const xcb_atom_t netWmState = internAtom(c, "_NET_WM_STATE");
+    std::vector<xcb_atom_t> wanted;
+    for (const char *name : states)
+        wanted.push_back(internAtom(c, name));
+
+    // Qt keeps the states it does not manage when it maps the window, so
+    // the property is enough for a window that is not mapped yet.
+    std::vector<xcb_atom_t> atoms = atomProperty(c, id, netWmState);
+    for (xcb_atom_t atom : wanted) {
+        if (std::find(atoms.begin(), atoms.end(), atom) == atoms.end())
+            atoms.push_back(atom);
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32, std::uint32_t(atoms.size()),
+                        atoms.data());
+
+    // A mapped window's state belongs to the window manager: ask it.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = netWmState;
+    message.data.data32[0] = netWmStateAdd;
+    message.data.data32[1] = wanted[0];
+    message.data.data32[2] = wanted.size() > 1 ? wanted[1] : xcb_atom_t(XCB_ATOM_NONE);
+    message.data.data32[3] = sourceApplication;
+    xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+}
+
+void setFixedDialogMotifHints(QWidget *window)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    const xcb_atom_t atom = internAtom(c, "_MOTIF_WM_HINTS");
+    if (atom == XCB_ATOM_NONE)
+        return;
+    // flags, functions, decorations, input mode, status
+    const std::array<std::uint32_t, 5> hints{mwmHintsFunctions | mwmHintsDecorations,
+                                             mwmFunctionMove | mwmFunctionClose,
+                                             mwmDecorationBorder | mwmDecorationTitle | mwmDecorationMenu, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom, atom, 32,
+                        std::uint32_t(hints.size()), hints.data());
+    xcb_flush(c);
+}
+
+void focusOwnWindow(QWidget *window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window->isVisible() || !QApplication::activeWindow())
+        return;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
+std::optional<QPoint> rootPosition(QWidget *window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window->internalWinId())
+        return std::nullopt;
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(window->winId()), rootOf(c), 0, 0), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint position(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return position;
+}
+
+void announcePosition(QWidget *window, QPoint rootPosition)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window->internalWinId())
+        return;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    xcb_configure_notify_event_t event{};
+    event.response_type = XCB_CONFIGURE_NOTIFY;
+    event.event = id;
+    event.window = id;
+    event.above_sibling = XCB_NONE;
+    event.x = std::int16_t(rootPosition.x());
+    event.y = std::int16_t(rootPosition.y());
+    event.width = std::uint16_t(window->width() * window->devicePixelRatio());
+    event.height = std::uint16_t(window->height() * window->devicePixelRatio());
+    xcb_send_event(c, 0, id, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+}
+
+} // namespace ui::x11
