@@ -41,7 +41,7 @@ bool RegistryReader::GetKeyValue(std::uint32_t &KeyRoot, std::string &KeyName, s
                                  std::string &KeyVal, Registry &registry)
 {
     Registry::Handle hKey = 0;
-    if (registry.openKey(KeyRoot, KeyName, 0, Registry::keyAllAccess, hKey) != Registry::success) {
+    if (registry.openKey(KeyRoot, KeyName, 0, Registry::keyRead, hKey) != Registry::success) {
         KeyVal.clear();
         registry.closeKey(hKey); // still 0
         return false;

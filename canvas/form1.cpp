@@ -20,7 +20,7 @@
 #include <limits>
 
 namespace {
-constexpr int escape = 27;
+constexpr int escape = ui::escapeKeyAscii;
 constexpr double fallbackRefreshHz = 60.0;
 
 // The 16-bit value nearest to a centre coordinate.

@@ -9,7 +9,6 @@
 #include "ui/windowmanager.h"
 
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -33,32 +32,6 @@ QPointer<Form2> &theForm2()
     static QPointer<Form2> form;
     return form;
 }
-
-// Tab into an option group lands on its selected button, as the group is a
-// single tab stop.
-class OptionGroupFocus : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::FocusIn)
-            return false;
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        auto *button = static_cast<QRadioButton *>(watched);
-        if ((reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) || button->isChecked())
-            return false;
-        for (QRadioButton *sibling : button->parentWidget()->findChildren<QRadioButton *>()) {
-            if (sibling->isChecked()) {
-                sibling->setFocus(reason);
-                break;
-            }
-        }
-        return false;
-    }
-};
 
 // A focused button takes Enter as well as Space, as buttons do on the
 // design's home platform; the dialog still has no default button, so Enter
@@ -133,7 +106,6 @@ void Form2::createMenus()
 void Form2::createControls(QWidget *client)
 {
     const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), m_zoom);
-    auto *groupFocus = new OptionGroupFocus(this);
     const auto place = [&](QWidget *widget, int left, int top, int width, int height) {
         widget->setGeometry(scale.rect(left, top, width, height));
     };
@@ -147,7 +119,6 @@ void Form2::createControls(QWidget *client)
     const auto option = [&](QGroupBox *box, const char *caption, int top, int width) {
         auto *button = new QRadioButton(QString::fromUtf8(caption), box);
         place(button, 120, top, width, 255);
-        button->installEventFilter(groupFocus);
         return button;
     };
     const auto label = [&](QWidget *parent, const char *caption, int left, int top, int width, int height) {
@@ -241,13 +212,53 @@ void Form2::createControls(QWidget *client)
 
 void Form2::arrangeTabOrder()
 {
-    // Each option group is one tab stop (its selected button); Tab from the
-    // last control returns to "Ready!".
+    // The order Tab visits: an option group is one stop, whose selected
+    // button takes the focus; Tab from the last control returns to "Ready!".
+    m_tabStops = {Command1, Frame1,    Frame2,      centerRadius, Frame4,      DrawSize, RadiusOfCircle,
+                  Freq,     RadCenter, RedSlider, GreenSlider,  BlueSlider, Check1,   PiBox};
+    // The toolkit's chain in the same order, every button of a group in
+    // place, for whatever walks the chain itself (accessibility tools).
     const QList<QWidget *> order{Command1, Sine,   Cosine,         Tangent, Ysine,     ycosine,   ytangent,
                                  centerRadius, Points, Lines,      Circles, DrawSize,  RadiusOfCircle,
                                  Freq,     RadCenter, RedSlider,   GreenSlider, BlueSlider, Check1, PiBox};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+QWidget *Form2::focusTarget(QWidget *stop)
+{
+    auto *group = qobject_cast<QGroupBox *>(stop);
+    if (!group)
+        return stop;
+    const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
+    for (QRadioButton *button : buttons) {
+        if (button->isChecked())
+            return button;
+    }
+    return buttons.isEmpty() ? nullptr : buttons.first();
+}
+
+bool Form2::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab walk these stops rather than the toolkit's chain:
+    // that chain holds every option button, and the toolkit moves a group's
+    // stop to whichever button last had the focus, so a group entered at its
+    // far end would keep the focus or hand it to the wrong button.
+    QWidget *current = focusWidget();
+    if (current && qobject_cast<QRadioButton *>(current))
+        current = current->parentWidget();
+    const qsizetype at = m_tabStops.indexOf(current);
+    if (at < 0)
+        return QMainWindow::focusNextPrevChild(next);
+    const qsizetype count = m_tabStops.size();
+    for (qsizetype step = 1; step < count; ++step) {
+        QWidget *target = focusTarget(m_tabStops[(at + (next ? step : count - step)) % count]);
+        if (target && target->isEnabled() && target->isVisibleTo(this)) {
+            target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true; // the current control is the only one that can take the focus
 }
 
 void Form2::setVisible(bool visible)

@@ -82,14 +82,23 @@ public:
     QPushButton *Command1 = nullptr;
     QFrame *Line1 = nullptr;
 
+protected:
+    // Tab and Shift+Tab: the next or previous stop of the tab order.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void createMenus();
     void createControls(QWidget *client);
     void arrangeTabOrder();
+    // The control a tab stop gives the focus to: an option group's selected
+    // button, any other stop itself.
+    static QWidget *focusTarget(QWidget *stop);
 
     Form1 &m_canvas;
     // The zoom applied to the design's twips so captions fit the default font.
     double m_zoom = 1.0;
+    // The tab stops in order; an option group is its frame.
+    QList<QWidget *> m_tabStops;
 };
 
 // Shows the one "Pattern Maker" dialog, creating it (with the design-time

@@ -76,8 +76,8 @@ void frmSplash::paintEvent(QPaintEvent *)
 
 void frmSplash::keyPressEvent(QKeyEvent *event)
 {
-    // Only keys that produce a character reach Form_KeyPress; arrows,
-    // function keys and modifiers alone do nothing.
+    // Only keys that type a character reach Form_KeyPress (Esc among them);
+    // arrows, function keys, Delete and modifiers alone do nothing.
     if (const auto key = ui::keyAscii(*event))
         Form_KeyPress(*key);
     else

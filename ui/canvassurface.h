@@ -1,25 +1,26 @@
 #pragma once
 
 #include "engine/surface.h"
+#include "ui/raster.h"
 
 #include <QColor>
 #include <QImage>
-#include <QPainter>
 #include <QPointF>
 #include <QRect>
 
 #include <functional>
-#include <memory>
 
 namespace ui {
 
 // The canvas's drawing surface: the engine's primitives in twips, drawn into
 // an image the canvas keeps, so the pattern survives windows moving over it.
-// The image is in device pixels, so the pattern is crisp at any scale factor.
+// The image is in device pixels, so the pattern is crisp at any scale factor;
+// the pen is rounded to whole device pixels, at least one, so nothing drawn
+// on screen can vanish between pixel centres.
 //
 // Coordinates far outside the image and non-finite values are clipped or
-// skipped in double precision before the painter sees them, so a primitive
-// costs about the same wherever its coordinates lie.
+// skipped in double precision by the rasteriser, so a primitive costs about
+// the same wherever its coordinates lie.
 class CanvasSurface : public engine::Surface
 {
 public:
@@ -55,29 +56,25 @@ public:
     void setDirtyCallback(std::function<void()> callback) { m_onDirty = std::move(callback); }
 
 private:
+    // A pen wider than any screen is as good as one this wide (device pixels).
+    static constexpr int maxDevicePen = 1 << 16;
+
     QPointF toDevice(float x, float y) const;
     double toDeviceLength(float twips) const;
-    QPainter &painter(engine::Colour colour);
-    void openPainter();
-    void setPixel(int x, int y, QRgb rgb);
-    void drawThinCircle(QPointF centre, double radius, QRgb rgb);
-    void fillRing(QPointF centre, double inner, double outer, QRgb rgb);
-    void markDirty(const QRectF &deviceRect);
+    // Recomputes m_scale and m_devicePen after the ratio or the pen changed.
+    void updateDeviceUnits();
+    void markDirty(const QRect &deviceRect);
 
     QImage m_image;
-    std::unique_ptr<QPainter> m_painter;
     qreal m_dpr = 1.0;
     double m_twipsPerPixel = 15.0;
     QPointF m_origin;
     int m_penWidth = 1;
-    engine::Colour m_penColour = -1;
+    int m_devicePen = 1; // the pen in whole device pixels
+    double m_scale = 1.0 / 15.0; // device pixels per twip
     QRgb m_background = 0; // the colour of the last clear (or the initial one)
     QRect m_dirty; // device pixels
     std::function<void()> m_onDirty;
 };
-
-// Clips the segment to rect (Liang-Barsky, in double precision). Returns
-// false when nothing of it lies inside or an end is not finite.
-bool clipLine(QPointF &a, QPointF &b, const QRectF &rect);
 
 } // namespace ui

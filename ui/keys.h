@@ -6,16 +6,15 @@
 
 namespace ui {
 
-// The character code a key press types, as key-press handlers receive it
-// (Esc is 27), or nothing for keys that type no character: arrows, function
-// keys, modifiers alone.
-inline std::optional<int> keyAscii(const QKeyEvent &event)
-{
-    if (event.key() == Qt::Key_Escape)
-        return 27;
-    if (event.text().isEmpty())
-        return std::nullopt;
-    return event.text().at(0).unicode();
-}
+// The character code Esc types; the canvas asks whether to quit on it.
+inline constexpr int escapeKeyAscii = 27;
+
+// The character code a key press types, as key-press handlers receive it,
+// or nothing for keys that type no character: arrows, function keys,
+// modifiers alone, Delete. Control characters count only where a key types
+// them as a character: Esc, Backspace, Tab, Enter and Ctrl with a letter;
+// the DEL that Delete brings along, or a control character that arrives with
+// any other key, does not.
+std::optional<int> keyAscii(const QKeyEvent &event);
 
 } // namespace ui

@@ -22,9 +22,10 @@ public:
 
     // Root key handle, as the 32-bit value the registry API defines.
     static constexpr std::uint32_t localMachine = 0x80000002;
-    // Query value, set value, create subkey, enumerate subkeys, notify,
-    // create link and read control.
-    static constexpr std::uint32_t keyAllAccess = 0x2003F;
+    // KEY_READ: query value, enumerate subkeys, notify and read control.
+    // Reading asks for no more, so a standard user may open the machine's
+    // keys as well (write rights there are the administrators').
+    static constexpr std::uint32_t keyRead = 0x20019;
 
     // Value types.
     static constexpr std::uint32_t typeString = 1;

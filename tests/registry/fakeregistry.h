@@ -30,6 +30,11 @@ public:
 
     std::vector<Value> values;
     long openResult = success; // anything else fails every open with it
+    // The rights this user holds on the keys: an open that asks for more is
+    // refused, as the platform refuses it. Everything by default; a standard
+    // user holds only the read rights under HKEY_LOCAL_MACHINE.
+    std::uint32_t grantedAccess = ~std::uint32_t(0);
+    static constexpr std::uint32_t standardUserAccess = 0x20019; // KEY_READ
     std::vector<Open> opens;
     std::vector<Handle> closes;
 
@@ -49,6 +54,8 @@ public:
         opens.push_back({root, subKey, options, desiredAccess});
         if (openResult != success)
             return openResult;
+        if ((desiredAccess & ~grantedAccess) != 0)
+            return accessDenied;
         const auto found = std::find_if(values.begin(), values.end(), [&](const Value &v) { return v.key == subKey; });
         if (root != localMachine || found == values.end())
             return fileNotFound;

@@ -46,9 +46,9 @@ TEST_P(GetKeyValueReads, Value)
     EXPECT_EQ(RegistryReader::GetKeyValue(root, key, name, text, registry), c.found);
     EXPECT_EQ(text, c.result);
 
-    // The key is opened with the full access mask and closed once.
+    // The key is opened for reading only (KEY_READ) and closed once.
     ASSERT_EQ(registry.opens.size(), 1u);
-    EXPECT_EQ(registry.opens[0].access, 0x2003Fu);
+    EXPECT_EQ(registry.opens[0].access, 0x20019u);
     EXPECT_EQ(registry.opens[0].options, 0u);
     EXPECT_EQ(registry.closes, std::vector<Registry::Handle>{FakeRegistry::firstHandle});
     // The other parameters come back as they went in.
@@ -108,6 +108,21 @@ TEST(GetKeyValue, KeyThatCannotBeOpenedGivesEmptyText)
         // The handle, never set, is closed as it stands.
         EXPECT_EQ(registry.closes, std::vector<Registry::Handle>{0});
     }
+}
+
+// A standard user holds only the read rights on HKEY_LOCAL_MACHINE's keys;
+// reading a value must not ask for more.
+TEST(GetKeyValue, StandardUserReadsAMachineValue)
+{
+    FakeRegistry registry;
+    registry.grantedAccess = FakeRegistry::standardUserAccess;
+    registry.values = {{testKey, "Value", 1, "text\0"s}};
+    std::uint32_t root = Registry::localMachine;
+    std::string key = testKey;
+    std::string name = "Value";
+    std::string text = "before";
+    EXPECT_TRUE(ui::GetKeyValue(registry, root, key, name, text));
+    EXPECT_EQ(text, "text");
 }
 
 TEST(GetKeyValue, MissingValueGivesEmptyTextAndClosesTheKey)

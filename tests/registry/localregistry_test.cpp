@@ -100,7 +100,7 @@ TEST_F(ProgramFolders, NoProgramMeansNoKey)
         EXPECT_EQ(LocalRegistry::findSysInfoProgram(searchPath), "");
         LocalRegistry registry = LocalRegistry::forSearchPath(searchPath);
         Registry::Handle key = 0;
-        EXPECT_EQ(registry.openKey(Registry::localMachine, msinfoKey, 0, Registry::keyAllAccess, key),
+        EXPECT_EQ(registry.openKey(Registry::localMachine, msinfoKey, 0, Registry::keyRead, key),
                   Registry::fileNotFound);
     }
 }
@@ -129,7 +129,7 @@ TEST(LocalRegistry, QueriesBehaveAsThePlatformsDo)
     LocalRegistry registry({{"Key", "Short", Registry::typeString, "abc\0"s},
                             {"Key", "Long", Registry::typeString, std::string(2000, 'x') + '\0'}});
     Registry::Handle key = 0;
-    ASSERT_EQ(registry.openKey(Registry::localMachine, "KEY", 0, Registry::keyAllAccess, key), Registry::success);
+    ASSERT_EQ(registry.openKey(Registry::localMachine, "KEY", 0, Registry::keyRead, key), Registry::success);
 
     unsigned char buffer[16] = {};
     std::uint32_t type = 0;

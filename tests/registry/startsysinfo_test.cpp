@@ -46,6 +46,8 @@ private slots:
 
     void lookups_data();
     void lookups();
+    void aStandardUserFindsTheTool_data();
+    void aStandardUserFindsTheTool();
 
     void startProgram_data();
     void startProgram();
@@ -163,6 +165,38 @@ void StartSysInfoTest::lookups()
         QCOMPARE(m_messages[0].title, QStringLiteral("Quorlith"));
         QCOMPARE(m_messages[0].buttons, ui::Buttons::Ok);
     }
+}
+
+void StartSysInfoTest::aStandardUserFindsTheTool_data()
+{
+    QTest::addColumn<bool>("firstKey"); // else only the second key names the folder
+    QTest::newRow("through the first key") << true;
+    QTest::newRow("through the second key") << false;
+}
+
+// The tool is installed, the user holds only the read rights on
+// HKEY_LOCAL_MACHINE: it is found and started, never reported unavailable.
+void StartSysInfoTest::aStandardUserFindsTheTool()
+{
+    QFETCH(bool, firstKey);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile tool(dir.filePath("MSINFO32.EXE"));
+    QVERIFY(tool.open(QIODevice::WriteOnly));
+    tool.close();
+    m_registry.grantedAccess = FakeRegistry::standardUserAccess;
+    if (firstKey)
+        m_registry.values.push_back({msinfoKey, "PATH", 1, "/opt/tools/sysinfo\0"s});
+    m_registry.values.push_back({locationKey, "MSINFO", 1, QFile::encodeName(dir.path()).toStdString() + '\0'});
+    ui::setProgramStarter([&](const QString &path) {
+        m_started.append(path);
+        return true;
+    });
+
+    ui::startSysInfo();
+
+    QCOMPARE(m_started, QStringList{firstKey ? QStringLiteral("/opt/tools/sysinfo") : dir.path() + "\\MSINFO32.EXE"});
+    QCOMPARE(m_messages.size(), 0);
 }
 
 void StartSysInfoTest::startProgram_data()

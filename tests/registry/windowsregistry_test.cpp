@@ -8,6 +8,9 @@
 #include "about/registryreader.h"
 #include "ui/registry.h"
 
+#include <windows.h>
+#include <sddl.h>
+
 #include <cstdio>
 #include <string>
 
@@ -101,11 +104,11 @@ int main()
     // The backend's own results, as the platform gives them.
     Registry &registry = Registry::machine();
     Registry::Handle key = 0;
-    check(registry.openKey(Registry::localMachine, testKey + "\\Absent", 0, Registry::keyAllAccess, key)
+    check(registry.openKey(Registry::localMachine, testKey + "\\Absent", 0, Registry::keyRead, key)
               == Registry::fileNotFound,
           "opening a missing key fails with 2");
-    const long opened = registry.openKey(Registry::localMachine, testKey, 0, Registry::keyAllAccess, key);
-    check(opened == Registry::success && key != 0, "opening with the full access mask",
+    const long opened = registry.openKey(Registry::localMachine, testKey, 0, Registry::keyRead, key);
+    check(opened == Registry::success && key != 0, "opening for reading",
           "result " + std::to_string(opened));
     if (opened == Registry::success) {
         std::string buffer(RegistryReader::bufferSize, '\0');
@@ -121,6 +124,41 @@ int main()
         check(number == Registry::success && type == Registry::typeNumber && size == 4, "a number is 4 bytes",
               "result " + std::to_string(number) + " type " + std::to_string(type) + " size " + std::to_string(size));
         check(registry.closeKey(key) == Registry::success, "closing the key");
+    }
+
+    // A key this user may only read, as a standard user may only read the
+    // machine's keys: opening it for writing is refused, and GetKeyValue
+    // still reads it. Everyone may also delete the key and change its rights,
+    // so the next run can make it afresh.
+    {
+        const std::string readOnlyKey = testKey + "\\Read only";
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, readOnlyKey.c_str());
+        HKEY created = nullptr;
+        bool made = RegCreateKeyExA(HKEY_LOCAL_MACHINE, readOnlyKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    &created, nullptr)
+            == ERROR_SUCCESS;
+        if (made) {
+            const char text[] = "read only";
+            made = RegSetValueExA(created, "Text", 0, REG_SZ, reinterpret_cast<const BYTE *>(text), sizeof text)
+                == ERROR_SUCCESS;
+            PSECURITY_DESCRIPTOR rights = nullptr;
+            // KR: KEY_READ; 0x50000: DELETE and WRITE_DAC; WD: Everyone.
+            made = made
+                && ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;KR;;;WD)(A;;0x50000;;;WD)",
+                                                                        SDDL_REVISION_1, &rights, nullptr)
+                && RegSetKeySecurity(created, DACL_SECURITY_INFORMATION, rights) == ERROR_SUCCESS;
+            LocalFree(rights);
+            RegCloseKey(created);
+        }
+        check(made, "making a key that may only be read");
+
+        HKEY writable = nullptr;
+        const LONG forWriting = RegOpenKeyExA(HKEY_LOCAL_MACHINE, readOnlyKey.c_str(), 0, 0x2003F, &writable);
+        if (forWriting == ERROR_SUCCESS)
+            RegCloseKey(writable);
+        check(forWriting == ERROR_ACCESS_DENIED, "opening the read-only key with write rights is refused",
+              "result " + std::to_string(forWriting));
+        checkRead({"a key that may only be read", readOnlyKey, "Text", "", true, "read only"});
     }
 
     std::printf("%d check(s) failed\n", failures);

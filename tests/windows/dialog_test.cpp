@@ -7,6 +7,10 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +21,9 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+
+#include <algorithm>
+#include <cmath>
 
 Q_DECLARE_METATYPE(PatternSettings)
 
@@ -305,6 +312,82 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form.Ysine);
     }
 
+    // Each option group is one tab stop whichever way it is entered: from
+    // "Ready!", any number of Shift+Tab and then Tab walk the cycle backwards
+    // and forwards, and no stop keeps the focus.
+    void tabAndShiftTabWalkTheWholeCycle_data()
+    {
+        QTest::addColumn<int>("selected"); // the selected button of each group, 0 to 2
+        QTest::newRow("first buttons selected") << 0;
+        QTest::newRow("middle buttons selected") << 1;
+        QTest::newRow("last buttons selected") << 2;
+    }
+    void tabAndShiftTabWalkTheWholeCycle()
+    {
+        QFETCH(int, selected);
+        constexpr qsizetype n = 14; // tab stops
+        for (qsizetype back = 1; back <= n; ++back) {
+            // A fresh dialog each time: which button of a group the toolkit
+            // stops at depends on the focus the group had before.
+            closeDialog();
+            Form2 &form = dialog();
+            const QList<QRadioButton *> x{form.Sine, form.Cosine, form.Tangent};
+            const QList<QRadioButton *> y{form.Ysine, form.ycosine, form.ytangent};
+            const QList<QRadioButton *> type{form.Points, form.Lines, form.Circles};
+            x[selected]->setChecked(true);
+            y[selected]->setChecked(true);
+            type[selected]->setChecked(true);
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QCOMPARE(QApplication::focusWidget(), form.Command1);
+            const QList<QWidget *> cycle{form.Command1,  x[selected],    y[selected],         form.centerRadius,
+                                         type[selected], form.DrawSize,  form.RadiusOfCircle, form.Freq,
+                                         form.RadCenter, form.RedSlider, form.GreenSlider,    form.BlueSlider,
+                                         form.Check1,    form.PiBox};
+            QCOMPARE(cycle.size(), n);
+            const auto expectFocus = [&](qsizetype at, const QString &after) {
+                QWidget *focus = QApplication::focusWidget();
+                return focus == cycle[at] ? QString()
+                                          : QStringLiteral("after %1 the focus is on %2, not %3")
+                                                .arg(after, focus ? focus->objectName() : QStringLiteral("nothing"),
+                                                     cycle[at]->objectName());
+            };
+            qsizetype at = 0;
+            for (qsizetype i = 1; i <= back; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+                at = (at + n - 1) % n;
+                const QString wrong = expectFocus(at, QStringLiteral("%1 Shift+Tab").arg(i));
+                QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            }
+            for (qsizetype i = 1; i <= n; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                at = (at + 1) % n;
+                const QString wrong = expectFocus(at, QStringLiteral("%1 Shift+Tab and %2 Tab").arg(back).arg(i));
+                QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            }
+        }
+    }
+
+    // A button that has the focus without being selected (pressed, and the
+    // mouse released elsewhere) leaves its group by Tab and Shift+Tab too,
+    // and entering the group again lands on the selected button.
+    void anUnselectedButtonWithTheFocusIsStillInItsGroupsStop()
+    {
+        Form2 &form = dialog();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::mousePress(form.Circles, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), form.Circles);
+        QVERIFY(form.Points->isChecked());
+        QTest::keyClick(form.Circles, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.DrawSize);
+        QTest::keyClick(form.DrawSize, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form.Points);
+        QTest::keyClick(form.Points, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form.centerRadius);
+        QTest::mouseRelease(form.Circles, Qt::LeftButton, {}, QPoint(-5, -5));
+    }
+
     void enterInATextBoxDoesNotPressReady()
     {
         Form2 &form = dialog();
@@ -424,6 +507,47 @@ private slots:
         box->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(existingFrmAbout(), nullptr);
+    }
+
+    // The dialog measures the same in inches at every DPI (the test runs at
+    // 96, 120 and 144): the DPI enlarges fonts and twips alike, so only a
+    // default font larger than the design's may zoom the design. That zoom
+    // is the default font's average character width over the design font's
+    // (4.5 pixels), both taken at 96 DPI.
+    void keepsTheDesignsProportionsAtThisDpi()
+    {
+        Form2 &form = dialog();
+        const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchX();
+        // The runs at other DPIs say which DPI their screen has.
+        if (qEnvironmentVariableIsSet("QUORLITH_TEST_DPI"))
+            QCOMPARE(dpi, double(qEnvironmentVariableIntValue("QUORLITH_TEST_DPI")));
+        QImage at96(1, 1, QImage::Format_RGB32);
+        constexpr double inchesPerMetre = 1 / 0.0254;
+        at96.setDotsPerMeterX(qRound(96 * inchesPerMetre));
+        at96.setDotsPerMeterY(qRound(96 * inchesPerMetre));
+        const double zoomAt96 = std::max(1.0, QFontMetricsF(QApplication::font(), &at96).averageCharWidth() / 4.5);
+        // A font's hinted advances round to whole pixels at each size, so its
+        // average width at another DPI can stray from the exact scale by a few
+        // per cent (half a pixel of about six); counting the DPI twice is off
+        // by 25 % at 120 DPI and by 50 % at 144.
+        constexpr double tolerance = 0.06;
+        const QString zoomText = QStringLiteral("zoom %1 at %2 DPI, %3 at 96 DPI").arg(form.zoom()).arg(dpi).arg(zoomAt96);
+        QVERIFY2(std::abs(form.zoom() / zoomAt96 - 1) < tolerance, qPrintable(zoomText));
+        // The client area in inches: the design's 5490 x 3975 twips, zoomed.
+        const QWidget *client = form.centralWidget();
+        const double widthInches = client->minimumWidth() / dpi;
+        const double heightInches = client->minimumHeight() / dpi;
+        const QString sizeText = QStringLiteral("client area %1 x %2 in at %3 DPI, design %4 x %5 in zoomed by %6")
+                                     .arg(widthInches).arg(heightInches).arg(dpi)
+                                     .arg(5490 / 1440.0).arg(3975 / 1440.0).arg(zoomAt96);
+        QVERIFY2(std::abs(widthInches / (5490 / 1440.0 * zoomAt96) - 1) < tolerance, qPrintable(sizeText));
+        QVERIFY2(std::abs(heightInches / (3975 / 1440.0 * zoomAt96) - 1) < tolerance, qPrintable(sizeText));
+        // Every control keeps its place in the design, scaled by one factor.
+        const double pixelsPerTwip = client->minimumWidth() / 5490.0;
+        QVERIFY(std::abs(form.Command1->geometry().left() - 3000 * pixelsPerTwip) <= 1);
+        QVERIFY(std::abs(form.Command1->geometry().top() - 3360 * pixelsPerTwip) <= 1);
+        QVERIFY(std::abs(form.Frame4->geometry().left() - 2520 * pixelsPerTwip) <= 1);
+        QVERIFY(std::abs(form.BlueSlider->geometry().bottom() + 1 - (1680 + 1335) * pixelsPerTwip) <= 1);
     }
 
     void everyCaptionIsFullyReadable()

@@ -380,29 +380,38 @@ private slots:
         QVERIFY(!splashVisible());
     }
 
-    // Any key that produces a character closes the splash at once; keys
+    // Any key that types a character closes the splash at once; keys
     // without a character do nothing. Either way the wait goes on to the
-    // end of the three seconds.
+    // end of the three seconds. Each key comes with the text X11 gives it.
     void keysDuringTheWait_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("letter") << int(Qt::Key_Q) << Qt::KeyboardModifiers() << true;
-        QTest::newRow("capital letter") << int(Qt::Key_Q) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
-        QTest::newRow("digit") << int(Qt::Key_7) << Qt::KeyboardModifiers() << true;
-        QTest::newRow("space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << true;
-        QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << true;
-        QTest::newRow("Esc") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << true;
-        QTest::newRow("up arrow") << int(Qt::Key_Up) << Qt::KeyboardModifiers() << false;
-        QTest::newRow("F1") << int(Qt::Key_F1) << Qt::KeyboardModifiers() << false;
-        QTest::newRow("Shift") << int(Qt::Key_Shift) << Qt::KeyboardModifiers() << false;
-        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << Qt::KeyboardModifiers() << false;
+        const Qt::KeyboardModifiers none;
+        QTest::newRow("letter") << int(Qt::Key_Q) << none << QStringLiteral("q") << true;
+        QTest::newRow("capital letter") << int(Qt::Key_Q) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                        << QStringLiteral("Q") << true;
+        QTest::newRow("digit") << int(Qt::Key_7) << none << QStringLiteral("7") << true;
+        QTest::newRow("space") << int(Qt::Key_Space) << none << QStringLiteral(" ") << true;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << none << QStringLiteral("\r") << true;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << none << QStringLiteral("\x1b") << true;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << QStringLiteral("\b") << true;
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << none << QStringLiteral("\t") << true;
+        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                << QStringLiteral("\x01") << true;
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << none << QStringLiteral("\x7f") << false;
+        QTest::newRow("up arrow") << int(Qt::Key_Up) << none << QString() << false;
+        QTest::newRow("F1") << int(Qt::Key_F1) << none << QString() << false;
+        QTest::newRow("Shift") << int(Qt::Key_Shift) << none << QString() << false;
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << none << QString() << false;
     }
     void keysDuringTheWait()
     {
         QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, text);
         QFETCH(bool, closes);
         constexpr double keyAt = 1.0;
 
@@ -413,7 +422,7 @@ private slots:
             if (elapsed != keyAt || !splash)
                 return;
             QPointer<frmSplash> watched = splash;
-            QTest::keyClick(splash->windowHandle(), Qt::Key(key), modifiers);
+            QTest::sendKeyEvent(QTest::Click, splash->windowHandle(), Qt::Key(key), text, modifiers);
             sent = true;
             visibleRightAfterKey = watched && watched->isVisible();
         });

@@ -2,8 +2,12 @@
 
 #include "ui/canvassurface.h"
 
+#include <QRandomGenerator>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 constexpr float infinityF = std::numeric_limits<float>::infinity();
@@ -18,6 +22,124 @@ int countColour(const QImage &image, QColor colour)
         for (int x = 0; x < image.width(); ++x)
             n += image.pixelColor(x, y) == colour;
     return n;
+}
+
+// The pixels of an image that are not black, and how they hang together.
+class LitPixels
+{
+public:
+    explicit LitPixels(const QImage &image)
+        : m_width(image.width())
+        , m_height(image.height())
+        , m_lit(size_t(m_width) * m_height)
+    {
+        for (int y = 0; y < m_height; ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < m_width; ++x)
+                m_lit[size_t(y) * m_width + x] = (row[x] & 0xffffff) != 0;
+        }
+    }
+
+    bool lit(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < m_width && y < m_height && m_lit[size_t(y) * m_width + x];
+    }
+    bool onImageBorder(int x, int y) const
+    {
+        return x == 0 || y == 0 || x == m_width - 1 || y == m_height - 1;
+    }
+    int neighbours(int x, int y) const
+    {
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                n += (dx != 0 || dy != 0) && lit(x + dx, y + dy);
+        return n;
+    }
+    template<typename F>
+    void forEach(F &&f) const
+    {
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x)
+                if (m_lit[size_t(y) * m_width + x])
+                    f(x, y);
+    }
+    int count() const { return int(std::count(m_lit.begin(), m_lit.end(), true)); }
+
+    // The 8-connected pieces, found by flood fill; for each, whether it
+    // reaches the image border.
+    std::vector<bool> pieces() const
+    {
+        std::vector<int> label(m_lit.size(), -1);
+        std::vector<bool> touchesBorder;
+        std::vector<QPoint> stack;
+        forEach([&](int x, int y) {
+            if (label[size_t(y) * m_width + x] >= 0)
+                return;
+            const int piece = int(touchesBorder.size());
+            touchesBorder.push_back(false);
+            label[size_t(y) * m_width + x] = piece;
+            stack.push_back(QPoint(x, y));
+            while (!stack.empty()) {
+                const QPoint p = stack.back();
+                stack.pop_back();
+                if (onImageBorder(p.x(), p.y()))
+                    touchesBorder[piece] = true;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = p.x() + dx;
+                        const int ny = p.y() + dy;
+                        if (lit(nx, ny) && label[size_t(ny) * m_width + nx] < 0) {
+                            label[size_t(ny) * m_width + nx] = piece;
+                            stack.push_back(QPoint(nx, ny));
+                        }
+                    }
+                }
+            }
+        });
+        return touchesBorder;
+    }
+
+private:
+    int m_width;
+    int m_height;
+    std::vector<bool> m_lit;
+};
+
+double uniform(QRandomGenerator &random, double low, double high)
+{
+    return low + (high - low) * random.generateDouble();
+}
+
+// A circle in pixels, as the surface receives it in twips.
+struct PixelCircle
+{
+    float x, y, r; // twips
+    double cx() const { return x / tpp; }
+    double cy() const { return y / tpp; }
+    double radius() const { return r / tpp; }
+};
+
+// Random circles around a 200 x 100 image: centres inside, near and beyond
+// its edges, and circles of every size passing through a random point near
+// the image, so that large ones cross it too. Radii in pixels, from `low` to
+// `high`, evenly spread on a logarithmic scale.
+std::vector<PixelCircle> randomCircles(int count, double low, double high, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    std::vector<PixelCircle> circles;
+    for (int i = 0; i < count; ++i) {
+        const double r = low * std::pow(high / low, random.generateDouble());
+        double cx = uniform(random, -60.0, 260.0);
+        double cy = uniform(random, -60.0, 160.0);
+        if (i % 2) {
+            const double angle = random.bounded(2 * M_PI);
+            cx -= r * std::cos(angle);
+            cy -= r * std::sin(angle);
+        }
+        circles.push_back({float(cx * tpp), float(cy * tpp), float(r * tpp)});
+    }
+    return circles;
 }
 } // namespace
 
@@ -114,7 +236,7 @@ private slots:
         QTest::newRow("point far away") << "point" << QList<float>{1e30f, 1e30f};
         QTest::newRow("point at infinity") << "point" << QList<float>{infinityF, 10};
         QTest::newRow("point undefined") << "point" << QList<float>{undefinedF, 10};
-        QTest::newRow("point left of the canvas") << "point" << QList<float>{-30, 10};
+        QTest::newRow("point left of the canvas") << "point" << QList<float>{-300, 10};
         QTest::newRow("line to infinity") << "line" << QList<float>{10, 10, infinityF, 10};
         QTest::newRow("line undefined") << "line" << QList<float>{undefinedF, 10, 10, 10};
         QTest::newRow("line outside") << "line" << QList<float>{-1e30f, -1e30f, 1e30f, -1e30f};
@@ -124,19 +246,29 @@ private slots:
         QTest::newRow("circle centre undefined") << "circle" << QList<float>{undefinedF, 750, 300};
         QTest::newRow("circle around the canvas") << "circle" << QList<float>{1500, 750, 1e30f};
         QTest::newRow("circle far away") << "circle" << QList<float>{1e30f, 1e30f, 300};
+        QTest::newRow("circle radius undefined") << "circle" << QList<float>{1500, 750, undefinedF};
+        QTest::newRow("circle tiny far away") << "circle" << QList<float>{-1e30f, 750, 1e-30f};
+        QTest::newRow("circle huge far away") << "circle" << QList<float>{-1e38f, -1e38f, 1e30f};
+        QTest::newRow("point at minus infinity") << "point" << QList<float>{-infinityF, -infinityF};
+        QTest::newRow("line of no length far away") << "line" << QList<float>{1e30f, 5, 1e30f, 5};
+        QTest::newRow("line between infinities") << "line" << QList<float>{-infinityF, 10, infinityF, 10};
     }
     void undrawableThingsAreSkipped()
     {
         QFETCH(QString, kind);
         QFETCH(QList<float>, args);
-        fresh();
-        if (kind == "point")
-            m_surface.setPoint(args[0], args[1], red);
-        else if (kind == "line")
-            m_surface.drawLine(args[0], args[1], args[2], args[3], red);
-        else
-            m_surface.drawCircle(args[0], args[1], args[2], red);
-        QCOMPARE(countColour(m_surface.image(), QColor(255, 0, 0)), 0);
+        for (int pen : {1, 5}) {
+            fresh(1.25);
+            m_surface.setPenWidth(pen);
+            if (kind == "point")
+                m_surface.setPoint(args[0], args[1], red);
+            else if (kind == "line")
+                m_surface.drawLine(args[0], args[1], args[2], args[3], red);
+            else
+                m_surface.drawCircle(args[0], args[1], args[2], red);
+            QCOMPARE(countColour(m_surface.image(), QColor(255, 0, 0)), 0);
+            QVERIFY(!m_surface.isDirty());
+        }
     }
 
     void farLinesAreClippedNotLost()
@@ -171,8 +303,261 @@ private slots:
         m_surface.drawCircle(100 * tpp, 50 * tpp, 30 * tpp, red);
         const QImage &image = m_surface.image();
         QCOMPARE(image.pixelColor(100, 50), QColor(Qt::black)); // no fill
-        QCOMPARE(image.pixelColor(130, 50), QColor(255, 0, 0));
-        QCOMPARE(image.pixelColor(70, 50), QColor(255, 0, 0));
+        // The outline crosses row 50 on the edges between pixels 69 and 70
+        // and between 129 and 130; either side of each is as close.
+        QVERIFY(image.pixelColor(129, 50) == QColor(255, 0, 0) || image.pixelColor(130, 50) == QColor(255, 0, 0));
+        QVERIFY(image.pixelColor(69, 50) == QColor(255, 0, 0) || image.pixelColor(70, 50) == QColor(255, 0, 0));
+    }
+
+    // A one-pixel outline is a single closed 8-connected curve: no pixel
+    // with fewer than two lit neighbours except where the image edge cuts
+    // it, no piece that does not reach the image edge, every pixel close to
+    // the true circle and no gap where the circle crosses the image.
+    void thinOutlinesAreClosedCurves_data()
+    {
+        QTest::addColumn<double>("low");  // pixels
+        QTest::addColumn<double>("high"); // pixels
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("radius 1 to 10") << 1.0 << 10.0 << 11u;
+        QTest::newRow("radius 10 to 100") << 10.0 << 100.0 << 12u;
+        QTest::newRow("radius 33 to 200 (500 to 3000 twips)") << 33.3 << 200.0 << 13u;
+        QTest::newRow("radius 100 to 5000") << 100.0 << 5000.0 << 14u;
+        QTest::newRow("radius 5000 to 100000") << 5000.0 << 100000.0 << 15u;
+    }
+    void thinOutlinesAreClosedCurves()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(quint32, seed);
+        constexpr double closeEnough = 0.71; // pixels: the farthest a pixel centre may lie from the circle
+        int crossing = 0;
+        for (const PixelCircle &c : randomCircles(600, low, high, seed)) {
+            fresh();
+            m_surface.drawCircle(c.x, c.y, c.r, red);
+            const LitPixels pixels(m_surface.image());
+            const QString what = QStringLiteral("circle at (%1, %2) radius %3 px")
+                                     .arg(c.cx(), 0, 'g', 12).arg(c.cy(), 0, 'g', 12).arg(c.radius(), 0, 'g', 12);
+            bool good = true;
+            pixels.forEach([&](int x, int y) {
+                if (!good)
+                    return;
+                const double d = std::hypot(x + 0.5 - c.cx(), y + 0.5 - c.cy());
+                if (std::fabs(d - c.radius()) > closeEnough) {
+                    good = false;
+                    QWARN(qPrintable(QStringLiteral("%1: (%2, %3) is %4 px off").arg(what).arg(x).arg(y).arg(d - c.radius())));
+                }
+                if (!pixels.onImageBorder(x, y) && pixels.neighbours(x, y) < 2) {
+                    good = false;
+                    QWARN(qPrintable(QStringLiteral("%1: (%2, %3) is an end").arg(what).arg(x).arg(y)));
+                }
+            });
+            QVERIFY2(good, qPrintable(what));
+            const std::vector<bool> pieces = pixels.pieces();
+            if (pieces.size() > 1)
+                for (bool reachesBorder : pieces)
+                    QVERIFY2(reachesBorder, qPrintable(what + QStringLiteral(": a piece ends inside the image")));
+            // No gap: every point of the circle well inside the image has a
+            // lit pixel next to the pixel it lies in.
+            bool crosses = false;
+            const int samples = int(std::min(20000.0, 8 * c.radius() + 64));
+            for (int i = 0; i < samples; ++i) {
+                const double angle = i * 2 * M_PI / samples;
+                const double px = c.cx() + c.radius() * std::cos(angle);
+                const double py = c.cy() + c.radius() * std::sin(angle);
+                if (!(px >= 1 && py >= 1 && px < 199 && py < 99))
+                    continue;
+                crosses = true;
+                bool found = false;
+                for (int dy = -1; dy <= 1 && !found; ++dy)
+                    for (int dx = -1; dx <= 1 && !found; ++dx)
+                        found = pixels.lit(int(px) + dx, int(py) + dy);
+                QVERIFY2(found, qPrintable(what + QStringLiteral(": gap near (%1, %2)").arg(px).arg(py)));
+            }
+            crossing += crosses;
+        }
+        // The cases must exercise the image, not miss it.
+        QVERIFY2(crossing > 150, qPrintable(QString::number(crossing)));
+    }
+
+    // Circles smaller than a pixel still light a pixel, close to the centre.
+    void tinyCirclesLightAPixel()
+    {
+        QRandomGenerator random(21);
+        for (int i = 0; i < 500; ++i) {
+            fresh();
+            const double cx = uniform(random, 1.0, 199.0);
+            const double cy = uniform(random, 1.0, 99.0);
+            const double r = random.bounded(1.0);
+            const PixelCircle c{float(cx * tpp), float(cy * tpp), float(r * tpp)};
+            if (!(c.r > 0))
+                continue;
+            m_surface.drawCircle(c.x, c.y, c.r, red);
+            const LitPixels pixels(m_surface.image());
+            const QString what = QStringLiteral("circle at (%1, %2) radius %3 px").arg(c.cx()).arg(c.cy()).arg(c.radius());
+            QVERIFY2(pixels.count() >= 1, qPrintable(what));
+            pixels.forEach([&](int x, int y) {
+                const double d = std::hypot(x + 0.5 - c.cx(), y + 0.5 - c.cy());
+                QVERIFY2(d <= c.radius() + 0.71, qPrintable(what));
+            });
+        }
+    }
+
+    // A wide outline is a ring as wide as the pen, without holes: every
+    // pixel whose centre lies within the ring's band is lit, none beyond it.
+    void wideOutlinesAreRingsWithoutHoles()
+    {
+        QRandomGenerator random(31);
+        constexpr double edge = 1e-6; // pixels: centres on the band's edge may go either way
+        for (int i = 0; i < 600; ++i) {
+            const int pen = 2 + i % 9;
+            fresh();
+            m_surface.setPenWidth(pen);
+            const double r = 0.5 * std::pow(1000.0, random.generateDouble());
+            const PixelCircle c{float(uniform(random, -40.0, 240.0) * tpp), float(uniform(random, -40.0, 140.0) * tpp), float(r * tpp)};
+            m_surface.drawCircle(c.x, c.y, c.r, red);
+            const LitPixels pixels(m_surface.image());
+            const double inner = c.radius() - pen / 2.0;
+            const double outer = c.radius() + pen / 2.0;
+            for (int y = 0; y < 100; ++y) {
+                for (int x = 0; x < 200; ++x) {
+                    const double d = std::hypot(x + 0.5 - c.cx(), y + 0.5 - c.cy());
+                    const bool hole = d > inner + edge && d < outer - edge && !pixels.lit(x, y);
+                    const bool outside = (d < inner - edge || d > outer + edge) && pixels.lit(x, y);
+                    if (hole || outside)
+                        QFAIL(qPrintable(QStringLiteral("%1: pen %2, circle at (%3, %4) radius %5 px, pixel (%6, %7) at %8")
+                                             .arg(hole ? "hole" : "outside").arg(pen).arg(c.cx()).arg(c.cy())
+                                             .arg(c.radius()).arg(x).arg(y).arg(d)));
+                }
+            }
+        }
+    }
+
+    // A one-pixel line is one 8-connected piece from the pixel holding one
+    // end to the pixel holding the other, close to the segment; a wide line
+    // lights exactly the pixels whose centres lie within half the pen of it.
+    void linesCoverTheirSegment()
+    {
+        QRandomGenerator random(51);
+        constexpr double edge = 1e-6; // pixels: centres on the band's edge may go either way
+        for (int i = 0; i < 1200; ++i) {
+            const int pen = 1 + i % 8;
+            fresh();
+            m_surface.setPenWidth(pen);
+            // Ends inside, near and beyond the canvas, from a fraction of a
+            // pixel to hundreds of pixels apart.
+            const double x1 = uniform(random, -30.0, 230.0);
+            const double y1 = uniform(random, -30.0, 130.0);
+            const double length = 0.1 * std::pow(3000.0, random.generateDouble());
+            const double angle = random.bounded(2 * M_PI);
+            const float t[4] = {float(x1 * tpp), float(y1 * tpp), float((x1 + length * std::cos(angle)) * tpp),
+                                float((y1 + length * std::sin(angle)) * tpp)};
+            m_surface.drawLine(t[0], t[1], t[2], t[3], red);
+            const QPointF a(t[0] / tpp, t[1] / tpp);
+            const QPointF b(t[2] / tpp, t[3] / tpp);
+            const QPointF d = b - a;
+            const auto distance = [&](double x, double y) {
+                const double dd = QPointF::dotProduct(d, d);
+                const double s = dd > 0 ? std::clamp(((x - a.x()) * d.x() + (y - a.y()) * d.y()) / dd, 0.0, 1.0) : 0.0;
+                return std::hypot(x - (a.x() + s * d.x()), y - (a.y() + s * d.y()));
+            };
+            const LitPixels pixels(m_surface.image());
+            const QString what = QStringLiteral("pen %1, line (%2, %3) to (%4, %5)")
+                                     .arg(pen).arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y());
+            if (pen == 1) {
+                bool close = true;
+                pixels.forEach([&](int x, int y) { close = close && distance(x + 0.5, y + 0.5) <= 0.71; });
+                QVERIFY2(close, qPrintable(what));
+                const QRectF inside(0, 0, 200, 100);
+                if (inside.contains(a) && inside.contains(b)) {
+                    QVERIFY2(pixels.lit(int(a.x()), int(a.y())) && pixels.lit(int(b.x()), int(b.y())), qPrintable(what));
+                    QVERIFY2(pixels.pieces().size() == 1, qPrintable(what));
+                }
+                continue;
+            }
+            for (int y = 0; y < 100; ++y) {
+                for (int x = 0; x < 200; ++x) {
+                    const double r = distance(x + 0.5, y + 0.5);
+                    if (r < pen / 2.0 - edge && !pixels.lit(x, y))
+                        QFAIL(qPrintable(what + QStringLiteral(": hole at (%1, %2)").arg(x).arg(y)));
+                    if (r > pen / 2.0 + edge && pixels.lit(x, y))
+                        QFAIL(qPrintable(what + QStringLiteral(": (%1, %2) outside").arg(x).arg(y)));
+                }
+            }
+        }
+    }
+
+    // At any scale factor, whatever is drawn on the image lights at least
+    // one device pixel, and only pixels near the figure.
+    void nothingVanishesAtFractionalScales_data()
+    {
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<int>("pen");
+        QTest::addColumn<QString>("kind");
+        for (qreal dpr : {1.0, 1.25, 1.5, 2.0})
+            for (int pen : {1, 2})
+                for (const char *kind : {"point", "line", "circle"})
+                    QTest::addRow("%s, dpr %g, pen %d", kind, dpr, pen) << dpr << pen << QString(kind);
+    }
+    void nothingVanishesAtFractionalScales()
+    {
+        QFETCH(qreal, dpr);
+        QFETCH(int, pen);
+        QFETCH(QString, kind);
+        QRandomGenerator random(41);
+        for (int i = 0; i < 300; ++i) {
+            fresh(dpr);
+            m_surface.setPenWidth(pen);
+            // Logical pixels, well inside the canvas; lines and circles from
+            // a fraction of a pixel up to a few pixels.
+            const double x = uniform(random, 2.0, 198.0);
+            const double y = uniform(random, 2.0, 98.0);
+            const double size = random.bounded(2.0);
+            const double angle = random.bounded(2 * M_PI);
+            const double x2 = x + size * std::cos(angle);
+            const double y2 = y + size * std::sin(angle);
+            if (kind == "point")
+                m_surface.setPoint(float(x * tpp), float(y * tpp), red);
+            else if (kind == "line")
+                m_surface.drawLine(float(x * tpp), float(y * tpp), float(x2 * tpp), float(y2 * tpp), red);
+            else
+                m_surface.drawCircle(float(x * tpp), float(y * tpp), float(size * tpp), red);
+            const LitPixels pixels(m_surface.image());
+            const QString what = QStringLiteral("%1 at (%2, %3) size %4").arg(kind).arg(x).arg(y).arg(size);
+            QVERIFY2(pixels.count() >= 1, qPrintable(what));
+            // Every lit device pixel lies within the pen's reach (rounded up
+            // to whole pixels) plus a pixel diagonal of the figure.
+            const double reach = std::ceil(pen * dpr) / 2 + M_SQRT2;
+            pixels.forEach([&](int px, int py) {
+                const QPointF p = QPointF(px + 0.5, py + 0.5) / dpr; // logical
+                double d = 0;
+                if (kind == "point") {
+                    d = std::hypot(p.x() - x, p.y() - y);
+                } else if (kind == "line") {
+                    const double t = std::clamp(((p.x() - x) * (x2 - x) + (p.y() - y) * (y2 - y)) / (size * size), 0.0, 1.0);
+                    d = std::hypot(p.x() - (x + t * (x2 - x)), p.y() - (y + t * (y2 - y)));
+                } else {
+                    d = std::fabs(std::hypot(p.x() - x, p.y() - y) - size);
+                }
+                QVERIFY2(d * dpr <= reach, qPrintable(what + QStringLiteral(": (%1, %2) too far").arg(px).arg(py)));
+            });
+        }
+    }
+
+    void hugePensCoverTheCanvas_data()
+    {
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("dpr 1") << 1.0;
+        QTest::newRow("dpr 1.25") << 1.25;
+        QTest::newRow("dpr 2") << 2.0;
+    }
+    void hugePensCoverTheCanvas()
+    {
+        QFETCH(qreal, dpr);
+        fresh(dpr);
+        m_surface.setPenWidth(std::numeric_limits<int>::max());
+        m_surface.setPoint(100 * tpp, 50 * tpp, red);
+        const QImage &image = m_surface.image();
+        QCOMPARE(countColour(image, QColor(255, 0, 0)), image.width() * image.height());
     }
 
     void circlesAreClosedRingsClippedToTheImage_data()
