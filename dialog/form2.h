@@ -43,6 +43,9 @@ public:
     // the canvas.
     void setVisible(bool visible) override;
 
+    // The zoom applied to the design's twips so captions fit the default font.
+    double zoom() const { return m_zoom; }
+
     QMenu *file = nullptr;
     QAction *exit = nullptr;
     QMenu *help = nullptr;
@@ -95,7 +98,6 @@ private:
     static QWidget *focusTarget(QWidget *stop);
 
     Form1 &m_canvas;
-    // The zoom applied to the design's twips so captions fit the default font.
     double m_zoom = 1.0;
     // The tab stops in order; an option group is its frame.
     QList<QWidget *> m_tabStops;

@@ -121,7 +121,7 @@ TEST(GetKeyValue, StandardUserReadsAMachineValue)
     std::string key = testKey;
     std::string name = "Value";
     std::string text = "before";
-    EXPECT_TRUE(ui::GetKeyValue(registry, root, key, name, text));
+    EXPECT_TRUE(RegistryReader::GetKeyValue(root, key, name, text, registry));
     EXPECT_EQ(text, "text");
 }
 

@@ -188,12 +188,12 @@ void StartSysInfoTest::aStandardUserFindsTheTool()
     if (firstKey)
         m_registry.values.push_back({msinfoKey, "PATH", 1, "/opt/tools/sysinfo\0"s});
     m_registry.values.push_back({locationKey, "MSINFO", 1, QFile::encodeName(dir.path()).toStdString() + '\0'});
-    ui::setProgramStarter([&](const QString &path) {
+    const ui::Replacement starter(ui::startProgram, [&](const QString &path) {
         m_started.append(path);
         return true;
     });
 
-    ui::startSysInfo();
+    frmAbout::StartSysInfo();
 
     QCOMPARE(m_started, QStringList{firstKey ? QStringLiteral("/opt/tools/sysinfo") : dir.path() + "\\MSINFO32.EXE"});
     QCOMPARE(m_messages.size(), 0);
