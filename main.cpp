@@ -8,7 +8,7 @@
 // display's frame rate; between slices the event loop handles the user.
 
 #include "canvas/form1.h"
-#include "dialog/form2.h"
+#include "dialog/startup.h"
 #include "splash/splashsequence.h"
 #include "ui/screen.h"
 
@@ -33,10 +33,6 @@ int main(int argc, char *argv[])
     ui::waitForScreen();
 
     Form1 canvas;
-    canvas.setShowDialog([&canvas] { showForm2(canvas); });
-    canvas.setSplashSequence(&runSplashSequence);
-    canvas.Form_Load();
-    canvas.show();
-    canvas.activateWindow();
+    startUp(canvas, &runSplashSequence);
     return QApplication::exec();
 }

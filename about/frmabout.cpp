@@ -1,8 +1,9 @@
 #include "about/frmabout.h"
 
 #include "quorlith/identity.h"
-#include "ui/launcher.h"
-#include "ui/registry.h"
+#include "ui/messagebox.h"
+#include "ui/process.h"
+#include "ui/singlewindow.h"
 #include "ui/windowmanager.h"
 
 #include <QGuiApplication>
@@ -161,17 +162,35 @@ void frmAbout::cmdSysInfo_Click()
 
 void frmAbout::StartSysInfo()
 {
-    ui::startSysInfo();
-}
-
-bool frmAbout::GetKeyValue(std::uint32_t &KeyRoot, QString &KeyName, QString &SubKeyRef, QString &KeyVal)
-{
-    std::string keyName = KeyName.toLocal8Bit().toStdString();
-    std::string valueName = SubKeyRef.toLocal8Bit().toStdString();
-    std::string text = KeyVal.toLocal8Bit().toStdString();
-    const bool found = ui::GetKeyValue(ui::registry(), KeyRoot, keyName, valueName, text);
-    KeyVal = QString::fromLocal8Bit(text.data(), qsizetype(text.size()));
-    return found;
+    // The registry's text is in the system's 8-bit encoding.
+    const auto local = [](const std::string &text) {
+        return QString::fromLocal8Bit(text.data(), qsizetype(text.size()));
+    };
+    std::uint32_t root = ui::Registry::localMachine;
+    std::string path;
+    // One handler for every failure below: a lookup's error or a start that
+    // fails ends in the message box, and nothing after it is tried.
+    try {
+        std::string key = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
+        std::string value = "PATH";
+        if (GetKeyValue(root, key, value, path)) {
+            if (ui::startProgram(local(path)))
+                return;
+        } else {
+            key = "SOFTWARE\\Microsoft\\Shared Tools Location";
+            value = "MSINFO";
+            const std::string msinfoFile = "\\MSINFO32.EXE";
+            if (GetKeyValue(root, key, value, path)
+                && ui::plainFileExists(local(path + msinfoFile))) {
+                path += msinfoFile;
+                if (ui::startProgram(local(path)))
+                    return;
+            }
+        }
+    } catch (...) {
+    }
+    ui::messageBox({QStringLiteral("System Information Is Unavailable At This Time"),
+                    QString::fromUtf8(quorlith::identity::title), ui::Buttons::Ok});
 }
 
 void frmAbout::keyPressEvent(QKeyEvent *event)
@@ -199,10 +218,7 @@ void frmAbout::paintEvent(QPaintEvent *event)
 
 void showFrmAbout()
 {
-    QPointer<frmAbout> &box = openBox();
-    if (!box)
-        box = new frmAbout;
-    ui::bringToFront(box);
+    ui::showSingleWindow(openBox(), [] { return new frmAbout; });
 }
 
 frmAbout *existingFrmAbout()

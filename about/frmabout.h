@@ -1,18 +1,18 @@
 #pragma once
 
+#include "about/registryreader.h"
 #include "ui/twips.h"
 
 #include <QDialog>
-
-#include <cstdint>
 
 class QLabel;
 class QPushButton;
 
 // The About box: the program's title and version, a credit, a home-page line
 // and a notice, with OK and "&System Info...". It is modeless and exists at
-// most once; OK, Enter, Esc and the close box close (delete) it.
-class frmAbout : public QDialog
+// most once; OK, Enter, Esc and the close box close (delete) it. Its
+// registry value reader, GetKeyValue, is plain C++ (RegistryReader).
+class frmAbout : public QDialog, public RegistryReader
 {
     Q_OBJECT
 
@@ -26,11 +26,14 @@ public:
     void cmdOK_Click();
     void cmdSysInfo_Click();
 
-    // Starts the system-information tool or says it is unavailable.
-    void StartSysInfo();
-    // Reads a registry value as text; see ui::GetKeyValue. Errors the
-    // registry layer raises pass on to the caller.
-    static bool GetKeyValue(std::uint32_t &KeyRoot, QString &KeyName, QString &SubKeyRef, QString &KeyVal);
+    // Finds the system-information tool through the registry and starts it,
+    // or says in a message box that it is unavailable:
+    //   1. "SOFTWARE\Microsoft\Shared Tools\MSINFO" value "PATH": start it.
+    //   2. Else "SOFTWARE\Microsoft\Shared Tools Location" value "MSINFO", a
+    //      folder: start "MSINFO32.EXE" in it if that file exists.
+    //   3. Else, and on any failure of 1 or 2, the message box.
+    // A failed start in 1 does not try 2.
+    static void StartSysInfo();
 
     // The design's twips to this box's pixels.
     const ui::TwipScale &scale() const { return m_scale; }

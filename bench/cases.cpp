@@ -5,12 +5,22 @@
 namespace bench {
 namespace {
 
-constexpr Mode allModes[] = {Mode::Point, Mode::LineFree, Mode::LineBound, Mode::Circle};
+// The four ways of drawing: point, line free, line bound, circle.
+struct Mode
+{
+    const char *means;
+    bool bound;
+};
+constexpr Mode allModes[] = {{"point", false}, {"line", false}, {"line", true}, {"circle", false}};
+constexpr Mode point = allModes[0];
+constexpr Mode lineBound = allModes[2];
+constexpr Mode circle = allModes[3];
 
 Settings inMode(Mode mode)
 {
     Settings s;
-    s.mode = mode;
+    s.Means = mode.means;
+    s.circleStationary = mode.bound;
     return s;
 }
 
@@ -20,8 +30,8 @@ std::vector<Case> throughputCases()
 {
     std::vector<Case> cases;
     for (Mode mode : allModes)
-        cases.push_back({modeName(mode), inMode(mode)});
-    Settings still = inMode(Mode::Point);
+        cases.push_back({modeName(inMode(mode)), inMode(mode)});
+    Settings still = inMode(point);
     still.progression = 0;
     cases.push_back({"point, progression 0", still});
     return cases;
@@ -29,7 +39,7 @@ std::vector<Case> throughputCases()
 
 std::vector<Case> latencyCases()
 {
-    return {{"point", inMode(Mode::Point)}, {"line bound", inMode(Mode::LineBound)}};
+    return {{"point", inMode(point)}, {"line bound", inMode(lineBound)}};
 }
 
 std::vector<Case> extremeCases()
@@ -76,11 +86,11 @@ std::vector<Case> extremeCases()
         for (const Change &change : everyMode) {
             Settings s = inMode(mode);
             change.apply(s);
-            cases.push_back({std::string(change.name) + ", " + modeName(mode), s});
+            cases.push_back({std::string(change.name) + ", " + modeName(s), s});
         }
     }
     for (const Change &change : circleOnly) {
-        Settings s = inMode(Mode::Circle);
+        Settings s = inMode(circle);
         change.apply(s);
         cases.push_back({std::string(change.name) + ", circle", s});
     }
@@ -88,20 +98,20 @@ std::vector<Case> extremeCases()
     for (Mode mode : allModes) {
         Settings s = inMode(mode);
         s.penWidth = 10;
-        cases.push_back({std::string("pen 10, ") + modeName(mode), s});
+        cases.push_back({"pen 10, " + modeName(s), s});
     }
     const std::vector<Change> widePen{
         {"pen 10, tan/tan, radius 1e9, line free", [](Settings &s) {
-             s.mode = Mode::LineFree;
+             s.Means = "line";
              s.theDew = s.theDewette = "tan";
              s.radius = 1e9;
          }},
         {"pen 10, radius and circleRadius 38000, circle", [](Settings &s) {
-             s.mode = Mode::Circle;
+             s.Means = "circle";
              s.radius = s.circleRadius = 38000;
          }},
         {"pen 10, radius and circleRadius 1e6, circle", [](Settings &s) {
-             s.mode = Mode::Circle;
+             s.Means = "circle";
              s.radius = s.circleRadius = 1e6;
          }},
     };

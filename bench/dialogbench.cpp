@@ -1,14 +1,11 @@
 #include "bench/dialogbench.h"
 
+#include "bench/nullsurface.h"
 #include "bench/paintcounter.h"
 #include "canvas/form1.h"
 #include "dialog/form2.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QSlider>
 #include <QTest>
 
 namespace bench {
@@ -18,69 +15,29 @@ namespace {
 // dialog, in ms.
 constexpr int windowTimeoutMs = 5000;
 
-// The text that makes the dialog read `value`: the design-time text when
-// the value is the design-time one, else the shortest exact form.
-QString textFor(double value, double designValue, const QString &designText)
-{
-    return value == designValue ? designText : QString::number(value, 'g', 17);
-}
-
 } // namespace
 
 DialogBench::DialogBench()
 {
-    m_canvas = showCanvas();
+    m_canvas = showCanvas(true);
     if (!m_canvas) {
         m_problem = "the canvas was not shown";
         return;
     }
-    m_canvas->setShowDialog([canvas = m_canvas.get()] { showForm2(*canvas); });
     // The first activation of the canvas opens the dialog; wait for it so it
     // does not open again in the middle of a measurement. Should it never
     // come, the dialog is shown below all the same.
     static_cast<void>(QTest::qWaitFor([this] { return m_canvas->firstTime; }, windowTimeoutMs));
     showForm2(*m_canvas);
     Form2 *dialog = existingForm2();
-    if (!dialog || !QTest::qWaitForWindowExposed(dialog, windowTimeoutMs)) {
+    if (!dialog || !QTest::qWaitForWindowExposed(dialog, windowTimeoutMs))
         m_problem = "the dialog was not shown";
-        return;
-    }
-    m_radiusOfCircle = dialog->RadiusOfCircle->text();
-    m_centerRadius = dialog->centerRadius->text();
-    m_freq = dialog->Freq->text();
-    m_radCenter = dialog->RadCenter->text();
-    m_piBox = dialog->PiBox->text();
 }
 
 DialogBench::~DialogBench()
 {
     // The dialog refers to the canvas, so it goes first.
     delete existingForm2();
-}
-
-void DialogBench::setControls(const Settings &settings)
-{
-    Form2 *dialog = existingForm2();
-    const Settings design;
-    dialog->Sine->setChecked(settings.theDew == "sin");
-    dialog->Cosine->setChecked(settings.theDew == "cos");
-    dialog->Tangent->setChecked(settings.theDew == "tan");
-    dialog->Ysine->setChecked(settings.theDewette == "sin");
-    dialog->ycosine->setChecked(settings.theDewette == "cos");
-    dialog->ytangent->setChecked(settings.theDewette == "tan");
-    dialog->Points->setChecked(settings.mode == Mode::Point);
-    dialog->Lines->setChecked(settings.mode == Mode::LineFree || settings.mode == Mode::LineBound);
-    dialog->Circles->setChecked(settings.mode == Mode::Circle);
-    dialog->Check1->setChecked(settings.mode == Mode::LineBound);
-    dialog->DrawSize->setValue(settings.penWidth);
-    dialog->RedSlider->setValue(settings.redFun);
-    dialog->GreenSlider->setValue(settings.greenFun);
-    dialog->BlueSlider->setValue(settings.blueFun);
-    dialog->RadiusOfCircle->setText(textFor(settings.circleRadius, design.circleRadius, m_radiusOfCircle));
-    dialog->centerRadius->setText(textFor(settings.radius, design.radius, m_centerRadius));
-    dialog->Freq->setText(textFor(settings.eyeStep, design.eyeStep, m_freq));
-    dialog->RadCenter->setText(textFor(settings.progression, design.progression, m_radCenter));
-    dialog->PiBox->setText(textFor(settings.ice, design.ice, m_piBox));
 }
 
 LoopRun DialogBench::measure(const Settings &settings, double seconds)
@@ -97,7 +54,7 @@ LoopRun DialogBench::measure(const Settings &settings, double seconds)
         result.problem = "the dialog was not shown";
         return result;
     }
-    setControls(settings);
+    dialog->setSettings(settings);
 
     const PaintCounter paints(m_canvas.get());
     const long switches = involuntarySwitches();
@@ -105,9 +62,14 @@ LoopRun DialogBench::measure(const Settings &settings, double seconds)
         [&] {
             QTest::mouseClick(dialog->Command1, Qt::LeftButton);
             // Checked before the first step advances angle and radius.
-            const std::string wrong = differences(settings, *m_canvas, m_canvas->penWidth());
-            if (!wrong.empty())
-                result.problem = "after \"Ready!\" these differ from the settings: " + wrong;
+            // "Ready!" wrote every setting and started a run from them when
+            // doing both once more changes nothing.
+            engine::PatternVariables again = *m_canvas;
+            applySettings(settings, again);
+            NullSurface nowhere;
+            engine::startRun(again, nowhere);
+            if (!(again == *m_canvas) || m_canvas->penWidth() != settings.penWidth)
+                result.problem = "after \"Ready!\" the variables differ from the settings";
             else if (dialog->isVisible())
                 result.problem = "\"Ready!\" did not hide the dialog";
             else if (!m_canvas->stepper().isRunning())

@@ -2,12 +2,9 @@
 
 #include "bench/loopbench.h"
 
-#include <QString>
-
 #include <memory>
 
 class Form1;
-class QLineEdit;
 
 namespace bench {
 
@@ -25,23 +22,14 @@ public:
     // Empty when the canvas and the dialog are up.
     const std::string &problem() const { return m_problem; }
 
-    // Sets the controls to the settings (text boxes the settings leave at
-    // their design-time values keep the design-time text), clicks "Ready!"
+    // Sets the controls to the settings (Form2::setSettings), clicks "Ready!"
     // and lets the run go on for `seconds`. The result names a problem when
     // the variables afterwards do not match the settings.
     LoopRun measure(const Settings &settings, double seconds);
 
 private:
-    void setControls(const Settings &settings);
-
     std::unique_ptr<Form1> m_canvas;
     std::string m_problem;
-    // The design-time texts of the five text boxes.
-    QString m_radiusOfCircle;
-    QString m_centerRadius;
-    QString m_freq;
-    QString m_radCenter;
-    QString m_piBox;
 };
 
 } // namespace bench

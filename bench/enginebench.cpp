@@ -33,20 +33,27 @@ engine::PatternVariables startVariables(const Settings &settings)
 {
     engine::PatternVariables v;
     centreOnCanvas(v);
-    apply(settings, v);
+    applySettings(settings, v);
     return v;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 } // namespace
+
+Spread spreadOf(std::vector<double> values)
+{
+    Spread spread;
+    spread.samples = values.size();
+    if (values.empty())
+        return spread;
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double fraction) {
+        return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
+    };
+    spread.median = at(0.5);
+    spread.p99 = at(0.99);
+    spread.max = values.back();
+    return spread;
+}
 
 void prepareCanvasSurface(ui::CanvasSurface &surface, int penWidth)
 {
@@ -109,7 +116,7 @@ StepCost measureStepCost(const Settings &settings, std::uint64_t steps, int pass
         cost.settledWorstUs = *settled;
         cost.settledWorstStep = std::uint64_t(settled - fastest.begin()) + 1;
     }
-    cost.medianUs = median(std::move(fastest));
+    cost.medianUs = spreadOf(std::move(fastest)).median;
     return cost;
 }
 
@@ -122,7 +129,7 @@ double clockOverheadUs()
         const Clock::time_point before = Clock::now();
         samples.push_back(microseconds(Clock::now() - before));
     }
-    return median(std::move(samples));
+    return spreadOf(std::move(samples)).median;
 }
 
 } // namespace bench

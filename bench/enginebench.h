@@ -4,7 +4,9 @@
 
 #include "engine/surface.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace ui {
 class CanvasSurface;
@@ -13,6 +15,17 @@ class CanvasSurface;
 // The engine measured on its own, without an event loop: how many steps a
 // second it makes, and what a single step costs at worst.
 namespace bench {
+
+// How a set of timings spreads (microseconds or milliseconds, as given).
+struct Spread
+{
+    std::size_t samples = 0;
+    double median = 0;
+    double p99 = 0;
+    double max = 0;
+};
+
+Spread spreadOf(std::vector<double> values);
 
 struct Throughput
 {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -151,11 +152,15 @@ std::vector<LatencyProbe::Wait> LatencyProbe::marked(const std::vector<Sample> &
     std::vector<Wait> waits;
     waits.reserve(samples.size());
     for (const Sample &s : samples) {
-        auto atPost = m_guiQueuedAtPost.find(s.postedNs);
-        if (atPost == m_guiQueuedAtPost.end())
-            atPost = m_queuedAtTimerStart.find(s.postedNs);
+        // The GUI thread's run-queue delay when the wait began: at posting,
+        // or for a timer when it was started.
+        std::optional<qint64> queuedAtStart;
+        if (const auto atPost = m_guiQueuedAtPost.find(s.postedNs); atPost != m_guiQueuedAtPost.end())
+            queuedAtStart = atPost->second;
+        else if (const auto atTimer = m_queuedAtTimerStart.find(s.postedNs); atTimer != m_queuedAtTimerStart.end())
+            queuedAtStart = atTimer->second;
         // Unknown counts as delayed: the wait is not shown as calm.
-        const bool guiDelayed = atPost == m_queuedAtTimerStart.end() || atPost->second != s.guiQueued;
+        const bool guiDelayed = !queuedAtStart || *queuedAtStart != s.guiQueued;
         waits.push_back({s.ms, guiDelayed || m_posterDelayed.count(s.postedNs) > 0});
     }
     return waits;

@@ -3,6 +3,7 @@
 #include "bench/latencyprobe.h"
 #include "bench/paintcounter.h"
 #include "canvas/form1.h"
+#include "dialog/startup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,12 +29,10 @@ constexpr int shortestPauseUs = 500;
 constexpr int longestPauseUs = 3000;
 } // namespace
 
-std::unique_ptr<Form1> showCanvas()
+std::unique_ptr<Form1> showCanvas(bool withDialog)
 {
     auto canvas = std::make_unique<Form1>();
-    canvas->Form_Load();
-    canvas->show();
-    canvas->activateWindow();
+    startUp(*canvas, {}, withDialog);
     if (!QTest::qWaitForWindowExposed(canvas.get(), exposeTimeoutMs))
         return nullptr;
     return canvas;
@@ -66,8 +65,7 @@ LoopRun measureCanvasRun(const Settings &settings, double seconds)
         result.problem = "the canvas was not shown";
         return result;
     }
-    apply(settings, *canvas);
-    canvas->setPenWidth(settings.penWidth);
+    applySettings(settings, *canvas, [&](int pixels) { canvas->setPenWidth(pixels); });
     const PaintCounter paints(canvas.get());
     const long switches = involuntarySwitches();
     result.seconds = runEventLoop([&] { canvas->Main(); }, seconds);
@@ -77,22 +75,6 @@ LoopRun measureCanvasRun(const Settings &settings, double seconds)
     if (!canvas->stepper().isRunning())
         result.problem = "the run was not running at the end";
     return result;
-}
-
-Spread spreadOf(std::vector<double> values)
-{
-    Spread spread;
-    spread.samples = values.size();
-    if (values.empty())
-        return spread;
-    std::sort(values.begin(), values.end());
-    const auto at = [&](double fraction) {
-        return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
-    };
-    spread.median = at(0.5);
-    spread.p99 = at(0.99);
-    spread.max = values.back();
-    return spread;
 }
 
 namespace {
@@ -119,8 +101,7 @@ LatencyRun measureLatency(const Settings &settings, double seconds)
         result.run.problem = "the canvas was not shown";
         return result;
     }
-    apply(settings, *canvas);
-    canvas->setPenWidth(settings.penWidth);
+    applySettings(settings, *canvas, [&](int pixels) { canvas->setPenWidth(pixels); });
 
     QElapsedTimer clock;
     clock.start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench/benchsettings.h"
+#include "bench/enginebench.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,9 +30,9 @@ struct LoopRun
     double perSecond() const { return seconds > 0 ? double(steps) / seconds : 0; }
 };
 
-// The canvas as at start-up: sized to the screen by its load handler, shown
-// and activated, and exposed by the window system.
-std::unique_ptr<Form1> showCanvas();
+// The canvas as the program starts it (startUp), without the splash, and
+// with the dialog only when asked; exposed by the window system.
+std::unique_ptr<Form1> showCanvas(bool withDialog = false);
 
 // Runs an event loop for `seconds`. `start` is called first from inside the
 // loop, as a handler would be: a run started there belongs to that loop.
@@ -44,17 +45,6 @@ long involuntarySwitches();
 // A run with the settings, started by Main() on a shown canvas, left to the
 // event loop for `seconds`; the steps are the stepper's count.
 LoopRun measureCanvasRun(const Settings &settings, double seconds);
-
-// How a set of waits spreads, in milliseconds.
-struct Spread
-{
-    std::size_t samples = 0;
-    double median = 0;
-    double p99 = 0;
-    double max = 0;
-};
-
-Spread spreadOf(std::vector<double> values);
 
 // Waits of one kind: all of them, and those during which no thread involved
 // had to wait for a CPU (what the program alone causes).

@@ -6,8 +6,8 @@
 //   (d) how long input waits while a run draws;
 //   (e) the slowest single step for extreme settings;
 //   (f) the whole program: settings applied by clicking "Ready!".
-// Figures are printed as they come and as Markdown tables at the end.
-// bench/run.sh runs it offscreen and on its own Xvfb and joins the tables.
+// Figures are printed as they come; bench/run.sh runs it offscreen and on a
+// private Xvfb, and bench/README.md holds the figures of a run as tables.
 //
 // Timings depend on the machine and on what else runs on it; this program
 // measures and reports, it does not pass or fail.
@@ -17,19 +17,15 @@
 #include "bench/enginebench.h"
 #include "bench/loopbench.h"
 #include "bench/nullsurface.h"
-#include "bench/report.h"
-#include "bench/results.h"
 
 #include "ui/canvassurface.h"
-#include "ui/platform.h"
+#include "ui/messagebox.h"
 #include "ui/twips.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
@@ -41,20 +37,17 @@ namespace {
 using namespace bench;
 
 constexpr const char *usage =
-    "usage: quorlith_bench [--sections LETTERS] [--seconds S] [--results FILE]\n"
-    "       quorlith_bench --table FILE\n"
+    "usage: quorlith_bench [--sections LETTERS] [--seconds S]\n"
     "\n"
     "  --sections LETTERS  which figures to measure, any of abcdef (default: all)\n"
     "  --seconds S         length of each event-loop measurement (default 1)\n"
-    "  --results FILE      append the figures to FILE\n"
-    "  --table FILE        print the figures in FILE as Markdown tables and exit\n"
     "\n"
     "Without QT_QPA_PLATFORM it runs offscreen on a 1024 x 768 screen at 96 DPI.\n";
 
-// The offscreen platform's screen, 1024 x 768 at 96 DPI (15 twips a pixel).
-constexpr const char *offscreenScreen =
-    R"({ "screens": [ { "name": "bench", "x": 0, "y": 0, "width": 1024, "height": 768,
-                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })";
+// Targets the figures are held against.
+constexpr double loopToSurfaceTarget = 0.7; // (c)/(b) in point mode under X11, at least
+constexpr double latencyTargetMs = 5.0;     // every input wait, below
+constexpr double stepTargetUs = 20.0;       // every single step, below
 
 // Runs of (c) and of the surface alone for c/b, of which the best counts.
 constexpr int bestOf = 2;
@@ -70,8 +63,6 @@ struct Options
 {
     std::string sections = "abcdef";
     double seconds = 1.0;
-    std::string resultsFile;
-    std::string tableFile;
 };
 
 bool parse(int argc, char *argv[], Options &options)
@@ -83,10 +74,6 @@ bool parse(int argc, char *argv[], Options &options)
             options.sections = argv[++i];
         else if (arg == "--seconds" && hasValue)
             options.seconds = std::strtod(argv[++i], nullptr);
-        else if (arg == "--results" && hasValue)
-            options.resultsFile = argv[++i];
-        else if (arg == "--table" && hasValue)
-            options.tableFile = argv[++i];
         else
             return false;
     }
@@ -129,6 +116,12 @@ std::string format(const char *pattern, Numbers... numbers)
     return text;
 }
 
+// "12.34 M steps/s".
+std::string stepsPerSecond(double perSecond)
+{
+    return format("%.2f M steps/s", perSecond / 1e6);
+}
+
 std::string loopNotes(const LoopRun &run)
 {
     return format("  (%.0f repaints a second; GUI thread preempted %.0f times a second)",
@@ -138,9 +131,8 @@ std::string loopNotes(const LoopRun &run)
 class Benchmark
 {
 public:
-    Benchmark(const Options &options, Results &results)
+    explicit Benchmark(const Options &options)
         : m_options(options)
-        , m_results(results)
         , m_platform(QGuiApplication::platformName().toStdString())
     {
     }
@@ -168,7 +160,6 @@ private:
     void problem(const std::string &where, const std::string &text)
     {
         std::printf("    PROBLEM in %s: %s\n", where.c_str(), text.c_str());
-        m_results.add("problem/" + where, m_platform, 0, text);
     }
 
     void header()
@@ -176,14 +167,9 @@ private:
         const QScreen *screen = QGuiApplication::primaryScreen();
         const QSize size = screen ? screen->geometry().size() : QSize();
         const int cpus = QThread::idealThreadCount();
-        m_results.add("machine/cpus", m_platform, cpus);
-        m_results.add("machine/cpu", m_platform, 0, cpuModel());
-        m_results.add("machine/qt", m_platform, 0, qVersion());
-        m_results.add("machine/build", m_platform, 0, QUORLITH_BENCH_BUILD_TYPE);
-        m_results.add("machine/load", m_platform, loadAverage());
         std::printf("Quorlith benchmark on %s: screen %d x %d, %.2f twips per pixel; %d CPUs, %s; Qt %s, %s "
                     "build; load average %.2f\n\n",
-                    platformLabel(m_platform).c_str(), size.width(), size.height(), ui::twipsPerPixel(screen),
+                    m_platform == "xcb" ? "Xvfb" : m_platform.c_str(), size.width(), size.height(), ui::twipsPerPixel(screen),
                     cpus, cpuModel().c_str(), qVersion(), QUORLITH_BENCH_BUILD_TYPE, loadAverage());
         if (size != QSize(canvasWidth, canvasHeight) || ui::twipsPerPixel(screen) != twipsPerPixel)
             problem("screen", "the screen is not 1024 x 768 at 15 twips per pixel; (c), (d) and (f) run on it "
@@ -197,9 +183,8 @@ private:
         for (const Case &c : throughputCases()) {
             NullSurface surface;
             const Throughput t = stepFor(c.settings, surface, seconds);
-            m_results.add("a/" + c.name, m_platform, t.perSecond());
             line("a", "engine, null surface, " + c.name,
-                 millions(t.perSecond()) + " steps/s"
+                 stepsPerSecond(t.perSecond())
                      + format("  (%.0f primitives in %.0f steps)", double(surface.primitives()), double(t.steps)));
         }
     }
@@ -210,8 +195,7 @@ private:
             ui::CanvasSurface surface;
             prepareCanvasSurface(surface, c.settings.penWidth);
             const Throughput t = stepFor(c.settings, surface, m_options.seconds);
-            m_results.add("b/" + c.name, m_platform, t.perSecond());
-            line("b", "engine + canvas surface, " + c.name, millions(t.perSecond()) + " steps/s");
+            line("b", "engine + canvas surface, " + c.name, stepsPerSecond(t.perSecond()));
         }
     }
 
@@ -241,11 +225,8 @@ private:
                 surfaceSeconds = i == 0 ? seconds : std::min(surfaceSeconds, seconds);
             }
             const double ratio = surfaceSeconds / run.seconds;
-            m_results.add("c/" + c.name, m_platform, run.perSecond());
-            m_results.add("ratio/" + c.name, m_platform, ratio);
-            m_results.add("c/" + c.name + "/preempted", m_platform, double(run.preemptions) / run.seconds);
             line("c", "event loop, " + c.name,
-                 millions(run.perSecond()) + " steps/s" + loopNotes(run));
+                 stepsPerSecond(run.perSecond()) + loopNotes(run));
             line("c/b", c.name,
                  format("%.2f  (%.0f steps", ratio, double(run.steps))
                      + format(": %.3f s in the loop, %.3f s on the surface alone)", run.seconds, surfaceSeconds));
@@ -259,8 +240,6 @@ private:
     {
         const Spread repaint = measureFullRepaint(fullRepaints);
         if (repaint.samples > 0) {
-            m_results.add("d/repaint/median", m_platform, repaint.median);
-            m_results.add("d/repaint/max", m_platform, repaint.max);
             line("d", "repainting the whole canvas",
                  format("median %.3f ms, max %.3f ms (%zu repaints)", repaint.median, repaint.max,
                         repaint.samples));
@@ -278,13 +257,7 @@ private:
                 if (all.samples == 0)
                     continue;
                 const std::string id = "d/" + c.name + "/" + key + "/";
-                m_results.add(id + "median", m_platform, all.median);
-                m_results.add(id + "p99", m_platform, all.p99);
-                m_results.add(id + "max", m_platform, all.max);
-                m_results.add(id + "calmshare", m_platform, double(calm.samples) / double(all.samples));
                 if (calm.samples > 0) {
-                    m_results.add(id + "calmmedian", m_platform, calm.median);
-                    m_results.add(id + "calmmax", m_platform, calm.max);
                 }
                 line("d", std::string("latency, ") + c.name + ", " + key,
                      format("median %.3f ms, p99 %.3f ms, max %.3f ms", all.median, all.p99, all.max)
@@ -297,28 +270,18 @@ private:
                                   double(calm.samples))
                              + (calm.max < latencyTargetMs ? "" : "  target under 5 ms MISSED"));
             }
-            m_results.add("d/" + c.name + "/preempted", m_platform, double(run.run.preemptions) / run.run.seconds);
             line("d", std::string("  while drawing ") + c.name,
-                 millions(run.run.perSecond()) + " steps/s" + loopNotes(run.run));
+                 stepsPerSecond(run.run.perSecond()) + loopNotes(run.run));
         }
     }
 
     void stepCost()
     {
         const double clock = clockOverheadUs();
-        m_results.add("e/steps", m_platform, double(costSteps));
-        m_results.add("e/passes", m_platform, costPasses);
-        m_results.add("e/clock", m_platform, clock);
         line("e", "reading the clock", format("%.3f us (included in every step time)", clock));
         for (const Case &c : extremeCases()) {
             const StepCost cost = measureStepCost(c.settings, costSteps, costPasses);
             const std::string id = "e/" + c.name + "/";
-            m_results.add(id + "median", m_platform, cost.medianUs);
-            m_results.add(id + "worst", m_platform, cost.worstUs);
-            m_results.add(id + "step", m_platform, double(cost.worstStep));
-            m_results.add(id + "settled", m_platform, cost.settledWorstUs);
-            m_results.add(id + "settledstep", m_platform, double(cost.settledWorstStep));
-            m_results.add(id + "rawmax", m_platform, cost.rawMaxUs);
             line("e", c.name,
                  format("median %.2f us, slowest %.2f us (step %.0f)", cost.medianUs, cost.worstUs,
                         double(cost.worstStep))
@@ -342,34 +305,14 @@ private:
                 problem("f/" + c.name, run.problem);
                 continue;
             }
-            m_results.add("f/" + c.name, m_platform, run.perSecond());
-            m_results.add("f/" + c.name + "/preempted", m_platform, double(run.preemptions) / run.seconds);
             line("f", "\"Ready!\" then event loop, " + c.name,
-                 millions(run.perSecond()) + " steps/s" + loopNotes(run));
+                 stepsPerSecond(run.perSecond()) + loopNotes(run));
         }
     }
 
     const Options &m_options;
-    Results &m_results;
     std::string m_platform;
 };
-
-// Runs offscreen on the benchmark's own screen unless told otherwise; the
-// directory holds the screen's description and must outlive the application.
-void choosePlatform(QTemporaryDir &dir)
-{
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && platform != "offscreen")
-        return;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (dir.isValid() && file.open(QIODevice::WriteOnly) && file.write(offscreenScreen) > 0) {
-        file.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-}
 
 } // namespace
 
@@ -380,19 +323,10 @@ int main(int argc, char *argv[])
         std::fputs(usage, stderr);
         return 2;
     }
-    if (!options.tableFile.empty()) {
-        Results results;
-        if (!results.loadFrom(options.tableFile)) {
-            std::fprintf(stderr, "cannot read %s\n", options.tableFile.c_str());
-            return 1;
-        }
-        std::fputs(markdownReport(results).c_str(), stdout);
-        return 0;
-    }
-
-    QTemporaryDir dir;
-    choosePlatform(dir);
-    // Fonts and twips per pixel as at 96 DPI on every machine.
+    // Offscreen on the benchmark's screen, 1024 x 768 at 96 DPI (15 twips a
+    // pixel), unless the environment chose a platform; fonts as at 96 DPI.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUORLITH_BENCH_SCREEN);
     if (qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
         qputenv("QT_FONT_DPI", "96");
     QApplication app(argc, argv);
@@ -401,17 +335,8 @@ int main(int argc, char *argv[])
     // point as the decimal separator.
     QLocale::setDefault(QLocale::c());
     // Nothing may wait for a user: a quit confirmation is answered No.
-    ui::setMessageBoxHandler([](const ui::MessageRequest &) { return ui::Answer::No; });
+    const ui::Replacement noQuestions(ui::messageBox, [](const ui::MessageRequest &) { return ui::Answer::No; });
 
-    Results results;
-    Benchmark(options, results).run();
-
-    // With a results file the tables come from all runs together (--table).
-    if (options.resultsFile.empty())
-        std::printf("\n%s", markdownReport(results).c_str());
-    if (!options.resultsFile.empty() && !results.appendTo(options.resultsFile)) {
-        std::fprintf(stderr, "cannot write %s\n", options.resultsFile.c_str());
-        return 1;
-    }
+    Benchmark(options).run();
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include "engine/numeric.h"
 #include "ui/keys.h"
-#include "ui/platform.h"
+#include "ui/messagebox.h"
 #include "ui/twips.h"
 #include "ui/windowmanager.h"
 

@@ -3,7 +3,8 @@
 #include "about/frmabout.h"
 #include "canvas/form1.h"
 #include "dialog/number.h"
-#include "ui/platform.h"
+#include "ui/messagebox.h"
+#include "ui/singlewindow.h"
 #include "ui/twips.h"
 #include "ui/windowmanager.h"
 
@@ -54,11 +55,10 @@ protected:
 };
 
 // Track bar: small change 1, large change 5.
-QSlider *makeSlider(Qt::Orientation orientation, int min, int max, int value, int ticks, QWidget *parent)
+QSlider *makeSlider(Qt::Orientation orientation, int min, int max, int ticks, QWidget *parent)
 {
     auto *slider = new QSlider(orientation, parent);
     slider->setRange(min, max);
-    slider->setValue(value);
     slider->setSingleStep(1);
     slider->setPageStep(5);
     slider->setTickInterval(ticks);
@@ -82,7 +82,10 @@ Form2::Form2(Form1 &canvas, QWidget *parent)
     auto *client = new QWidget(this);
     createControls(client);
     setCentralWidget(client);
-    setTabOrder();
+    arrangeTabOrder();
+    // The design-time settings; the text boxes keep their design-time texts,
+    // which read those values.
+    setSettings(PatternSettings());
 
     const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), m_zoom);
     client->setMinimumSize(scale.size(clientWidth, clientHeight));
@@ -113,10 +116,9 @@ void Form2::createControls(QWidget *client)
         box->setAutoFillBackground(true);
         return box;
     };
-    const auto option = [&](QGroupBox *box, const char *caption, int top, int width, bool selected) {
+    const auto option = [&](QGroupBox *box, const char *caption, int top, int width) {
         auto *button = new QRadioButton(QString::fromUtf8(caption), box);
         place(button, 120, top, width, 255);
-        button->setChecked(selected);
         return button;
     };
     const auto label = [&](QWidget *parent, const char *caption, int left, int top, int width, int height) {
@@ -131,34 +133,34 @@ void Form2::createControls(QWidget *client)
     };
 
     Frame1 = frame("X Functions", 0, 120, 1455, 1335);
-    Sine = option(Frame1, "Sine", 360, 735, true);
-    Cosine = option(Frame1, "Cosine", 600, 855, false);
-    Tangent = option(Frame1, "Tangent", 840, 975, false);
+    Sine = option(Frame1, "Sine", 360, 735);
+    Cosine = option(Frame1, "Cosine", 600, 855);
+    Tangent = option(Frame1, "Tangent", 840, 975);
 
     // Placed after Frame1 and in front of it: Frame1's right part is hidden.
     Frame2 = frame("Y Functions", 1080, 120, 1215, 1335);
-    Ysine = option(Frame2, "Sine", 360, 735, true);
-    ycosine = option(Frame2, "Cosine", 600, 855, false);
-    ytangent = option(Frame2, "Tangent", 840, 975, false);
+    Ysine = option(Frame2, "Sine", 360, 735);
+    ycosine = option(Frame2, "Cosine", 600, 855);
+    ytangent = option(Frame2, "Tangent", 840, 975);
 
     Frame4 = frame("Type", 2520, 120, 1215, 1335);
-    Points = option(Frame4, "Points", 360, 975, true);
-    Lines = option(Frame4, "Lines", 600, 855, false);
-    Circles = option(Frame4, "Circles", 840, 855, false);
+    Points = option(Frame4, "Points", 360, 975);
+    Lines = option(Frame4, "Lines", 600, 855);
+    Circles = option(Frame4, "Circles", 840, 855);
 
     Label2 = label(client, "Drawing Width", 3840, 120, 1335, 255);
-    DrawSize = makeSlider(Qt::Horizontal, 1, 10, 1, 1, client);
+    DrawSize = makeSlider(Qt::Horizontal, 1, 10, 1, client);
     place(DrawSize, 3840, 360, 1575, 375);
 
     Label6 = label(client, "Pi", 3960, 960, 255, 255);
     PiBox = textBox(client, "3.14156", 4320, 960, 975);
 
     Label5 = label(client, "Red  Green  Blue", 3960, 1440, 1335, 255);
-    RedSlider = makeSlider(Qt::Vertical, 0, 255, 255, 38, client);
+    RedSlider = makeSlider(Qt::Vertical, 0, 255, 38, client);
     place(RedSlider, 3960, 1680, 375, 1335);
-    GreenSlider = makeSlider(Qt::Vertical, 0, 255, 0, 38, client);
+    GreenSlider = makeSlider(Qt::Vertical, 0, 255, 38, client);
     place(GreenSlider, 4440, 1680, 375, 1335);
-    BlueSlider = makeSlider(Qt::Vertical, 0, 255, 0, 38, client);
+    BlueSlider = makeSlider(Qt::Vertical, 0, 255, 38, client);
     place(BlueSlider, 4920, 1680, 375, 1335);
 
     Frame3 = frame("Values", 0, 1560, 1815, 1695);
@@ -208,7 +210,7 @@ void Form2::createControls(QWidget *client)
         w->setFocusPolicy(Qt::NoFocus);
 }
 
-void Form2::setTabOrder()
+void Form2::arrangeTabOrder()
 {
     // The order Tab visits: an option group is one stop, whose selected
     // button takes the focus; Tab from the last control returns to "Ready!".
@@ -281,51 +283,78 @@ void Form2::about_Click()
 
 void Form2::Command1_Click()
 {
-    Form1 &f = m_canvas;
-    if (Sine->isChecked())
-        f.theDew = "sin";
-    if (Cosine->isChecked())
-        f.theDew = "cos";
-    if (Tangent->isChecked())
-        f.theDew = "tan";
-    if (Ysine->isChecked())
-        f.theDewette = "sin";
-    if (ycosine->isChecked())
-        f.theDewette = "cos";
-    if (ytangent->isChecked())
-        f.theDewette = "tan";
-    if (Points->isChecked())
-        f.Means = "point";
-    if (Lines->isChecked())
-        f.Means = "line";
-    if (Circles->isChecked())
-        f.Means = "circle";
-    // A text that is not a number keeps its variable's previous value.
-    if (const auto value = number(RadiusOfCircle->text()))
-        f.circleRadius = *value;
-    f.setPenWidth(DrawSize->value());
-    if (const auto value = number(centerRadius->text()))
-        f.radius = *value;
-    if (const auto value = number(Freq->text()))
-        f.eyeStep = *value;
-    if (const auto value = number(RadCenter->text()))
-        f.progression = *value;
-    f.redFun = std::int16_t(RedSlider->value());
-    f.blueFun = std::int16_t(BlueSlider->value());
-    f.greenFun = std::int16_t(GreenSlider->value());
-    f.circleStationary = Check1->checkState() != Qt::Unchecked;
-    if (const auto value = number(PiBox->text()))
-        f.ice = *value;
+    // Statements 1 to 19 write every setting into the canvas, each on its own
+    // (applySettings); then the dialog hides (20) and a new run starts (21).
+    applySettings(settings(), m_canvas, [this](int pixels) { m_canvas.setPenWidth(pixels); });
     hide();
-    f.Main();
+    m_canvas.Main();
+}
+
+PatternSettings Form2::settings() const
+{
+    // Each option is a statement of its own, so with several selected the
+    // last one would win; with none, the variable keeps its value.
+    const auto selected = [](std::initializer_list<std::pair<const QRadioButton *, const char *>> group) {
+        std::string key;
+        for (const auto &[button, name] : group) {
+            if (button->isChecked())
+                key = name;
+        }
+        return key;
+    };
+    PatternSettings s;
+    s.theDew = selected({{Sine, "sin"}, {Cosine, "cos"}, {Tangent, "tan"}});
+    s.theDewette = selected({{Ysine, "sin"}, {ycosine, "cos"}, {ytangent, "tan"}});
+    s.Means = selected({{Points, "point"}, {Lines, "line"}, {Circles, "circle"}});
+    s.circleRadius = number(RadiusOfCircle->text());
+    s.penWidth = DrawSize->value();
+    s.radius = number(centerRadius->text());
+    s.eyeStep = number(Freq->text());
+    s.progression = number(RadCenter->text());
+    s.redFun = RedSlider->value();
+    s.blueFun = BlueSlider->value();
+    s.greenFun = GreenSlider->value();
+    // A greyed box counts as checked.
+    s.circleStationary = Check1->checkState() != Qt::Unchecked;
+    s.ice = number(PiBox->text());
+    return s;
+}
+
+void Form2::setSettings(const PatternSettings &s)
+{
+    const auto select = [](const std::string &key,
+                           std::initializer_list<std::pair<QRadioButton *, const char *>> group) {
+        for (const auto &[button, name] : group) {
+            if (key == name)
+                button->setChecked(true);
+        }
+    };
+    // A box keeps its text when that already reads the value (".1" stays
+    // ".1"); a missing value empties it.
+    const auto write = [](QLineEdit *box, const std::optional<double> &value) {
+        if (!value)
+            box->clear();
+        else if (number(box->text()) != value)
+            box->setText(QString::number(*value, 'g', 17));
+    };
+    select(s.theDew, {{Sine, "sin"}, {Cosine, "cos"}, {Tangent, "tan"}});
+    select(s.theDewette, {{Ysine, "sin"}, {ycosine, "cos"}, {ytangent, "tan"}});
+    select(s.Means, {{Points, "point"}, {Lines, "line"}, {Circles, "circle"}});
+    write(RadiusOfCircle, s.circleRadius);
+    DrawSize->setValue(s.penWidth);
+    write(centerRadius, s.radius);
+    write(Freq, s.eyeStep);
+    write(RadCenter, s.progression);
+    RedSlider->setValue(s.redFun);
+    BlueSlider->setValue(s.blueFun);
+    GreenSlider->setValue(s.greenFun);
+    Check1->setChecked(s.circleStationary);
+    write(PiBox, s.ice);
 }
 
 void showForm2(Form1 &canvas)
 {
-    QPointer<Form2> &form = theForm2();
-    if (!form)
-        form = new Form2(canvas);
-    ui::bringToFront(form);
+    ui::showSingleWindow(theForm2(), [&canvas] { return new Form2(canvas); });
 }
 
 Form2 *existingForm2()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialog/patternsettings.h"
+
 #include <QMainWindow>
 
 class Form1;
@@ -31,6 +33,11 @@ public:
     void about_Click();
     // "Ready!": apply the settings, hide the dialog, start a new run.
     void Command1_Click();
+
+    // The settings as the controls hold them now, and the reverse: the
+    // controls set to show `settings` (as a user would type and click).
+    PatternSettings settings() const;
+    void setSettings(const PatternSettings &settings);
 
     // Hiding ("Ready!") or closing the dialog first hands the keyboard to
     // the canvas.
@@ -85,7 +92,7 @@ protected:
 private:
     void createMenus();
     void createControls(QWidget *client);
-    void setTabOrder();
+    void arrangeTabOrder();
     // The control a tab stop gives the focus to: an option group's selected
     // button, any other stop itself.
     static QWidget *focusTarget(QWidget *stop);

@@ -1,11 +1,9 @@
 #include "dialog/number.h"
 
-#include <cerrno>
-#include <clocale>
-#include <locale.h>
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
+#include <charconv>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -24,6 +22,32 @@ bool startsWithAt(const QString &text, qsizetype at, const QString &what)
     return !what.isEmpty() && QStringView(text).mid(at).startsWith(what);
 }
 
+// For a number in plain form ("-12.5e-3") that a double cannot hold: true
+// when it is too large, false when it is too small. Its leading digit's
+// place, 10^e, decides.
+bool beyondTheLargest(std::string_view plain)
+{
+    const std::size_t e = plain.find('e');
+    const std::string_view mantissa = plain.substr(0, e);
+    long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = plain.substr(e + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (negative)
+            digits.remove_prefix(1);
+        for (const char c : digits)
+            exponent = std::min(exponent * 10 + (c - '0'), 1'000'000L); // far beyond any double
+        if (negative)
+            exponent = -exponent;
+    }
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos)
+        return false; // zero
+    const long place = first < point ? long(point - first - 1) : -long(first - point);
+    return place + exponent > 0;
+}
+
 } // namespace
 
 std::optional<double> number(const QString &text, const QLocale &locale)
@@ -35,7 +59,7 @@ std::optional<double> number(const QString &text, const QLocale &locale)
     const QString group = locale.groupSeparator();
     const QString exponent = locale.exponential();
 
-    // Rebuilt in the C locale's syntax for strtod.
+    // Rebuilt in plain form: '-', ASCII digits, '.', 'e'.
     std::string plain;
     qsizetype i = 0;
     const auto readSign = [&] {
@@ -84,18 +108,18 @@ std::optional<double> number(const QString &text, const QLocale &locale)
     if (i != body.size())
         return std::nullopt;
 
-    // The rebuilt text uses '.', so strtod reads it in the "C" numeric
-    // locale, whatever locale the program runs in (Qt sets the user's).
-    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
-    const locale_t previous = uselocale(cLocale);
-    errno = 0;
-    char *end = nullptr;
-    const double value = std::strtod(plain.c_str(), &end);
-    const int error = errno;
-    uselocale(previous);
-    if (end != plain.c_str() + plain.size())
+    // The rebuilt text uses '.', and from_chars reads it the same in every
+    // locale.
+    double value = 0;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (end != plain.data() + plain.size())
         return std::nullopt;
-    if (error == ERANGE && std::isinf(value))
-        return std::nullopt; // beyond the double range
+    if (error == std::errc::result_out_of_range) {
+        if (beyondTheLargest(plain))
+            return std::nullopt; // beyond the double range
+        return plain.front() == '-' ? -0.0 : 0.0; // too small: rounds to 0
+    }
+    if (error != std::errc())
+        return std::nullopt;
     return value;
 }

@@ -28,8 +28,10 @@ void applyComponent(std::int16_t strength, double sinIce, std::int16_t &componen
 }
 
 // The lower bound: a coordinate below -radius jumps to 0. An undefined
-// coordinate is never reset; an undefined bound (radius NaN) cannot be
-// compared, and an if whose test fails runs its statement anyway.
+// coordinate is never reset. An undefined bound (radius NaN) cannot be
+// compared, and that resets the coordinate: a run goes on with the next
+// statement after any that fails, and when the failing statement is an if's
+// test, the next statement is the one the if guards.
 void applyLowerBound(double &coordinate, double radius)
 {
     if (std::isnan(coordinate))

@@ -47,6 +47,8 @@ struct PatternVariables
     double ice = 0;             // x angle; its start value also fixes j's
     bool circleStationary = false; // lines from the centre instead of the previous point
     bool firstLine = false;     // true until a run's first step is drawn
+
+    bool operator==(const PatternVariables &) const = default;
 };
 
 // Starts a run: resets the point to the centre, clears the surface to black

@@ -1,7 +1,7 @@
 #include "splash/splashsequence.h"
 
 #include "splash/frmsplash.h"
-#include "ui/platform.h"
+#include "ui/clock.h"
 
 #include <QPointer>
 

@@ -1,16 +1,16 @@
 #pragma once
 
-// The registry as the About box's launcher reads it: the platform's open,
-// query and close calls behind a small interface, and GetKeyValue, which
-// reads one value as text. Plain C++ (no Qt), so the Windows backend and this
-// reader can be cross-compiled and tried against a real registry.
+// The registry: the platform's open, query and close calls behind a small
+// interface. Plain C++ (no Qt), so the Windows backend can be cross-compiled
+// and tried against a real registry.
 //
-// Flow: StartSysInfo (launcher.h) -> GetKeyValue -> Registry::machine(),
-// which is advapi32 on Windows and a read-only view of this machine
-// (LocalRegistry) elsewhere.
+// Flow: frmAbout::StartSysInfo -> frmAbout::GetKeyValue -> registry(), which
+// is Registry::machine() unless a test replaced it: advapi32 on Windows, a
+// read-only view of this machine (LocalRegistry) elsewhere.
+
+#include "ui/hook.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace ui {
@@ -40,17 +40,6 @@ public:
     static constexpr long invalidHandle = 6;
     static constexpr long moreData = 234;
 
-    // GetKeyValue's capacity for a value, in bytes.
-    static constexpr std::uint32_t bufferSize = 1024;
-
-    // An error GetKeyValue raises for its caller's error handler: a stored
-    // value it cannot take apart (one of size 0).
-    class Error : public std::runtime_error
-    {
-    public:
-        using std::runtime_error::runtime_error;
-    };
-
     virtual ~Registry() = default;
 
     // Opens subKey under root; on success `key` receives its handle.
@@ -67,13 +56,8 @@ public:
     static Registry &machine();
 };
 
-// Reads the value SubKeyRef of the key KeyName under KeyRoot into KeyVal.
-// Returns false, with KeyVal empty, when the key cannot be opened or the value
-// cannot be read. On success a string value becomes KeyVal; a 32-bit number
-// is appended to KeyVal in hexadecimal behind "&h"; any other type leaves
-// KeyVal as it was. A value of size 0 throws Registry::Error and leaves
-// KeyVal alone. The key is closed on every path.
-bool GetKeyValue(Registry &registry, std::uint32_t &KeyRoot, std::string &KeyName, std::string &SubKeyRef,
-                 std::string &KeyVal);
+// The registry the program reads: Registry::machine() unless a test
+// replaced it.
+extern Hook<Registry &()> registry;
 
 } // namespace ui

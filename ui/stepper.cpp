@@ -8,6 +8,8 @@ namespace {
 constexpr int pausedPollMs = 10;
 // Steps between two looks at the clock; a step takes a few microseconds at most.
 constexpr int stepsPerClockCheck = 16;
+// How long a slice of steps runs before the event loop has its turn, in ns.
+constexpr qint64 sliceNs = 1'500'000;
 } // namespace
 
 Stepper::Stepper(std::function<void()> step, QObject *parent)
@@ -26,16 +28,8 @@ void Stepper::start()
     m_timer.start(0);
 }
 
-void Stepper::stop()
-{
-    m_running = false;
-    m_timer.stop();
-}
-
 void Stepper::runSlice()
 {
-    if (!m_running)
-        return;
     // A deeper loop than ours belongs to a handler that has not returned
     // (a modal box): wait, without busy-looping, until it is gone.
     if (QThread::currentThread()->loopLevel() > m_loopLevel) {
@@ -48,13 +42,12 @@ void Stepper::runSlice()
 
     QElapsedTimer clock;
     clock.start();
-    const auto sliceNs = std::chrono::duration_cast<std::chrono::nanoseconds>(m_slice).count();
     do {
-        for (int i = 0; i < stepsPerClockCheck && m_running; ++i) {
+        for (int i = 0; i < stepsPerClockCheck; ++i) {
             m_step();
             ++m_steps;
         }
-    } while (m_running && clock.nsecsElapsed() < sliceNs);
+    } while (clock.nsecsElapsed() < sliceNs);
 }
 
 } // namespace ui

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -29,13 +28,11 @@ public:
     // Arms the stepper (again): the next slice runs from the event loop at
     // the nesting level of this call.
     void start();
-    void stop();
+    // True once start() has armed it; a run never stops.
     bool isRunning() const { return m_running; }
 
     // Steps run since the last start().
     std::uint64_t stepCount() const { return m_steps; }
-
-    void setSlice(std::chrono::microseconds slice) { m_slice = slice; }
 
 private:
     void runSlice();
@@ -45,7 +42,6 @@ private:
     bool m_running = false;
     int m_loopLevel = 0;
     std::uint64_t m_steps = 0;
-    std::chrono::microseconds m_slice{1500};
 };
 
 } // namespace ui

@@ -1,3 +1,4 @@
+#include "dialog/patternsettings.h"
 #include "engine/pattern.h"
 
 #include <gtest/gtest.h>
@@ -45,15 +46,7 @@ engine::PatternVariables defaults()
     engine::PatternVariables v;
     v.CenterX = 7680;
     v.CenterY = 5760;
-    v.theDew = "sin";
-    v.theDewette = "sin";
-    v.Means = "point";
-    v.circleRadius = 1000;
-    v.radius = 1000;
-    v.eyeStep = 0.1;
-    v.progression = 0.01;
-    v.redFun = 255;
-    v.ice = 3.14156;
+    applySettings(PatternSettings(), v);
     return v;
 }
 

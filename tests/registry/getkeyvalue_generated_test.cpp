@@ -1,3 +1,4 @@
+#include "about/registryreader.h"
 #include "fakeregistry.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ struct Expected
 
 Expected expectedFor(std::uint32_t type, const std::string &data, const std::string &caller)
 {
-    if (data.size() > Registry::bufferSize)
+    if (data.size() > RegistryReader::bufferSize)
         return {false, false, ""};
     if (data.empty())
         return {true, false, caller};
@@ -72,13 +73,14 @@ TEST(GetKeyValueGenerated, EveryTypeAndSizeFollowsTheRules)
             bool found = false;
             bool error = false;
             try {
-                found = ui::GetKeyValue(registry, root, keyName, valueName, text);
-            } catch (const Registry::Error &) {
+                found = RegistryReader::GetKeyValue(root, keyName, valueName, text, registry);
+            } catch (const RegistryReader::Error &) {
                 error = true;
             }
             ASSERT_EQ(error, expected.error) << "type " << type << ", size " << size;
-            if (!error)
+            if (!error) {
                 ASSERT_EQ(found, expected.found) << "type " << type << ", size " << size;
+            }
             ASSERT_EQ(text, expected.text) << "type " << type << ", size " << size;
         }
     }

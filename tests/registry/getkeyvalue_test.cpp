@@ -1,3 +1,4 @@
+#include "about/registryreader.h"
 #include "fakeregistry.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST_P(GetKeyValueReads, Value)
     std::string key = testKey;
     std::string name = "Value";
     std::string text = c.callerText;
-    EXPECT_EQ(ui::GetKeyValue(registry, root, key, name, text), c.found);
+    EXPECT_EQ(RegistryReader::GetKeyValue(root, key, name, text, registry), c.found);
     EXPECT_EQ(text, c.result);
 
     // The key is opened for reading only (KEY_READ) and closed once.
@@ -102,7 +103,7 @@ TEST(GetKeyValue, KeyThatCannotBeOpenedGivesEmptyText)
         std::string key = c.key;
         std::string name = "Value";
         std::string text = "before";
-        EXPECT_FALSE(ui::GetKeyValue(registry, root, key, name, text));
+        EXPECT_FALSE(RegistryReader::GetKeyValue(root, key, name, text, registry));
         EXPECT_EQ(text, "");
         // The handle, never set, is closed as it stands.
         EXPECT_EQ(registry.closes, std::vector<Registry::Handle>{0});
@@ -120,7 +121,7 @@ TEST(GetKeyValue, StandardUserReadsAMachineValue)
     std::string key = testKey;
     std::string name = "Value";
     std::string text = "before";
-    EXPECT_TRUE(ui::GetKeyValue(registry, root, key, name, text));
+    EXPECT_TRUE(RegistryReader::GetKeyValue(root, key, name, text, registry));
     EXPECT_EQ(text, "text");
 }
 
@@ -132,7 +133,7 @@ TEST(GetKeyValue, MissingValueGivesEmptyTextAndClosesTheKey)
     std::string key = testKey;
     std::string name = "Value";
     std::string text = "before";
-    EXPECT_FALSE(ui::GetKeyValue(registry, root, key, name, text));
+    EXPECT_FALSE(RegistryReader::GetKeyValue(root, key, name, text, registry));
     EXPECT_EQ(text, "");
     EXPECT_EQ(registry.closes, std::vector<Registry::Handle>{FakeRegistry::firstHandle});
 }
@@ -147,7 +148,7 @@ TEST(GetKeyValue, ValueOfSizeZeroRaisesAnErrorAndLeavesTheText)
         std::string key = testKey;
         std::string name = "Value";
         std::string text = "before";
-        EXPECT_THROW(ui::GetKeyValue(registry, root, key, name, text), Registry::Error);
+        EXPECT_THROW(RegistryReader::GetKeyValue(root, key, name, text, registry), RegistryReader::Error);
         EXPECT_EQ(text, "before");
         // The opened key is not left open.
         EXPECT_EQ(registry.closes, std::vector<Registry::Handle>{FakeRegistry::firstHandle});

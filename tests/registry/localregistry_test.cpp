@@ -1,3 +1,4 @@
+#include "about/registryreader.h"
 #include "ui/localregistry.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ protected:
     {
         std::uint32_t root = Registry::localMachine;
         std::string text;
-        if (!ui::GetKeyValue(registry, root, key, name, text))
+        if (!RegistryReader::GetKeyValue(root, key, name, text, registry))
             return "(not found)";
         return text;
     }
@@ -120,7 +121,7 @@ TEST_F(ProgramFolders, OnlyTheProgramsValueIsPresent)
     std::string key = msinfoKey;
     std::string name = "PATH";
     std::string text;
-    EXPECT_FALSE(ui::GetKeyValue(registry, other, key, name, text));
+    EXPECT_FALSE(RegistryReader::GetKeyValue(other, key, name, text, registry));
 }
 
 TEST(LocalRegistry, QueriesBehaveAsThePlatformsDo)

@@ -1,6 +1,7 @@
+#include "about/frmabout.h"
 #include "fakeregistry.h"
-#include "ui/launcher.h"
-#include "ui/platform.h"
+#include "ui/messagebox.h"
+#include "ui/process.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,6 @@ class StartSysInfoTest : public QObject
 
 private slots:
     void init();
-    void cleanup();
 
     void lookups_data();
     void lookups();
@@ -61,6 +61,13 @@ private:
     FakeRegistry m_registry;
     QList<ui::MessageRequest> m_messages;
     QStringList m_started;
+    const ui::Replacement<ui::Registry &()> m_useRegistry{ui::registry,
+                                                         [this]() -> ui::Registry & { return m_registry; }};
+    const ui::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
+        ui::messageBox, [this](const ui::MessageRequest &request) {
+            m_messages.append(request);
+            return ui::Answer::Ok;
+        }};
 };
 
 void StartSysInfoTest::init()
@@ -68,19 +75,6 @@ void StartSysInfoTest::init()
     m_registry = FakeRegistry();
     m_messages.clear();
     m_started.clear();
-    ui::setRegistry(&m_registry);
-    ui::setMessageBoxHandler([this](const ui::MessageRequest &request) {
-        m_messages.append(request);
-        return ui::Answer::Ok;
-    });
-}
-
-void StartSysInfoTest::cleanup()
-{
-    ui::setRegistry(nullptr);
-    ui::setMessageBoxHandler({});
-    ui::setProgramStarter({});
-    ui::setFileTest({});
 }
 
 void StartSysInfoTest::lookups_data()
@@ -150,12 +144,12 @@ void StartSysInfoTest::lookups()
         m_registry.values.push_back({locationKey, "MSINFO", 1, QFile::encodeName(dir.path()).toStdString() + '\0'});
     if (denied)
         m_registry.openResult = Registry::accessDenied;
-    ui::setProgramStarter([&](const QString &path) {
+    const ui::Replacement starter(ui::startProgram, [&](const QString &path) {
         m_started.append(path);
         return startSucceeds;
     });
 
-    ui::startSysInfo();
+    frmAbout::StartSysInfo();
 
     started.replaceInStrings(QStringLiteral("<dir>"), dir.path());
     QCOMPARE(m_started, started);
@@ -194,12 +188,12 @@ void StartSysInfoTest::aStandardUserFindsTheTool()
     if (firstKey)
         m_registry.values.push_back({msinfoKey, "PATH", 1, "/opt/tools/sysinfo\0"s});
     m_registry.values.push_back({locationKey, "MSINFO", 1, QFile::encodeName(dir.path()).toStdString() + '\0'});
-    ui::setProgramStarter([&](const QString &path) {
+    const ui::Replacement starter(ui::startProgram, [&](const QString &path) {
         m_started.append(path);
         return true;
     });
 
-    ui::startSysInfo();
+    frmAbout::StartSysInfo();
 
     QCOMPARE(m_started, QStringList{firstKey ? QStringLiteral("/opt/tools/sysinfo") : dir.path() + "\\MSINFO32.EXE"});
     QCOMPARE(m_messages.size(), 0);
@@ -300,7 +294,7 @@ void StartSysInfoTest::registryValueStartsOnlyTheFileItNames()
     // The value as a Windows path: '\' separates the folders.
     const std::string value = QFile::encodeName(dir.path()).toStdString() + "\\x; touch y" + '\0';
     m_registry.values.push_back({msinfoKey, "PATH", 1, value});
-    ui::startSysInfo();
+    frmAbout::StartSysInfo();
 
     QTRY_VERIFY(QFile::exists(marker));
     QVERIFY(!QFile::exists(dir.filePath("y")));

@@ -5,6 +5,7 @@
 // Built with the Windows cross-compiler and without a test framework: each
 // check prints one line, and the exit code is the number of failed checks.
 
+#include "about/registryreader.h"
 #include "ui/registry.h"
 
 #include <windows.h>
@@ -51,8 +52,8 @@ void checkRead(const ReadCase &c)
     std::string text = c.callerText;
     bool found = false;
     try {
-        found = ui::GetKeyValue(Registry::machine(), root, key, value, text);
-    } catch (const Registry::Error &error) {
+        found = RegistryReader::GetKeyValue(root, key, value, text, Registry::machine());
+    } catch (const RegistryReader::Error &error) {
         check(false, c.name, std::string("unexpected error: ") + error.what());
         return;
     }
@@ -93,8 +94,8 @@ int main()
         std::string text = "old";
         bool raised = false;
         try {
-            ui::GetKeyValue(Registry::machine(), root, key, value, text);
-        } catch (const Registry::Error &) {
+            RegistryReader::GetKeyValue(root, key, value, text, Registry::machine());
+        } catch (const RegistryReader::Error &) {
             raised = true;
         }
         check(raised && text == "old", "value of size 0 raises an error", "text " + quoted(text));
@@ -110,14 +111,14 @@ int main()
     check(opened == Registry::success && key != 0, "opening for reading",
           "result " + std::to_string(opened));
     if (opened == Registry::success) {
-        std::string buffer(Registry::bufferSize, '\0');
+        std::string buffer(RegistryReader::bufferSize, '\0');
         std::uint32_t type = 0;
-        std::uint32_t size = Registry::bufferSize;
+        std::uint32_t size = RegistryReader::bufferSize;
         const long result =
             registry.queryValue(key, "Long", type, reinterpret_cast<unsigned char *>(buffer.data()), size);
         check(result == Registry::moreData && size == 1501, "a value larger than the buffer fails with 234",
               "result " + std::to_string(result) + " size " + std::to_string(size));
-        size = Registry::bufferSize;
+        size = RegistryReader::bufferSize;
         const long number =
             registry.queryValue(key, "Number", type, reinterpret_cast<unsigned char *>(buffer.data()), size);
         check(number == Registry::success && type == Registry::typeNumber && size == 4, "a number is 4 bytes",

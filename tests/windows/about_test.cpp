@@ -2,8 +2,8 @@
 
 #include "../registry/fakeregistry.h"
 #include "about/frmabout.h"
-#include "ui/launcher.h"
-#include "ui/platform.h"
+#include "ui/process.h"
+#include "ui/messagebox.h"
 #include "ui/twips.h"
 
 #include <QFile>
@@ -25,6 +25,14 @@ class AboutTest : public QObject
 private:
     FakeRegistry m_registry;
     QList<ui::MessageRequest> m_boxes;
+    const ui::Replacement<ui::Registry &()> m_useRegistry{ui::registry,
+                                                         [this]() -> ui::Registry & { return m_registry; }};
+    const ui::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
+        ui::messageBox, [this](const ui::MessageRequest &request) {
+            m_boxes << request;
+            return ui::Answer::Ok;
+        }};
+    const ui::Replacement<bool(const QString &)> m_startProgram{ui::startProgram, [](const QString &) { return false; }};
 
     static frmAbout &openBox()
     {
@@ -42,12 +50,6 @@ private slots:
     {
         m_registry = FakeRegistry();
         m_boxes.clear();
-        ui::setRegistry(&m_registry);
-        ui::setMessageBoxHandler([this](const ui::MessageRequest &request) {
-            m_boxes << request;
-            return ui::Answer::Ok;
-        });
-        ui::setProgramStarter([](const QString &) { return false; });
     }
 
     void cleanup()
@@ -55,9 +57,6 @@ private slots:
         if (frmAbout *box = existingFrmAbout())
             box->close();
         settle();
-        ui::setRegistry(nullptr);
-        ui::setMessageBoxHandler({});
-        ui::setProgramStarter({});
     }
 
     void loadFillsInTheIdentity()
@@ -272,16 +271,16 @@ private slots:
     {
         m_registry.values = {{"SOFTWARE\\Quorlith", "Name", 1, std::string("C:\\x.exe\0", 9)}};
         std::uint32_t root = ui::Registry::localMachine;
-        QString key = QStringLiteral("SOFTWARE\\Quorlith");
-        QString value = QStringLiteral("Name");
-        QString text = QStringLiteral("before");
+        std::string key = "SOFTWARE\\Quorlith";
+        std::string value = "Name";
+        std::string text = "before";
         QVERIFY(frmAbout::GetKeyValue(root, key, value, text));
-        QCOMPARE(text, QStringLiteral("C:\\x.exe"));
+        QCOMPARE(text, std::string("C:\\x.exe"));
 
-        value = QStringLiteral("Missing");
-        text = QStringLiteral("before");
+        value = "Missing";
+        text = "before";
         QVERIFY(!frmAbout::GetKeyValue(root, key, value, text));
-        QCOMPARE(text, QString());
+        QCOMPARE(text, std::string());
     }
 };
 

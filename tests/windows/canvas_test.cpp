@@ -1,7 +1,8 @@
 #include "testmain.h"
 
 #include "canvas/form1.h"
-#include "ui/platform.h"
+#include "dialog/patternsettings.h"
+#include "ui/messagebox.h"
 #include "ui/twips.h"
 
 #include <QEventLoop>
@@ -22,20 +23,21 @@ private:
     QList<int> m_ends;
     ui::Answer m_answer = ui::Answer::No;
     std::function<void()> m_whileBoxOpen;
+    // Message boxes are answered here, and the program never really ends.
+    const ui::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
+        ui::messageBox, [this](const ui::MessageRequest &request) {
+            m_boxes << request;
+            if (m_whileBoxOpen)
+                m_whileBoxOpen();
+            return m_answer;
+        }};
+    const ui::Replacement<void(int)> m_endProgram{ui::endProgram, [this](int code) { m_ends << code; }};
 
     void setDefaults(Form1 &form)
     {
         form.CenterX = 7680;
         form.CenterY = 5760;
-        form.theDew = "sin";
-        form.theDewette = "sin";
-        form.Means = "point";
-        form.radius = 1000;
-        form.circleRadius = 1000;
-        form.eyeStep = 0.1;
-        form.progression = 0.01;
-        form.redFun = 255;
-        form.ice = 3.14156;
+        applySettings(PatternSettings(), form);
     }
 
     // Runs the event loop until the run has done at least `steps` more steps.
@@ -52,19 +54,6 @@ private slots:
         m_ends.clear();
         m_answer = ui::Answer::No;
         m_whileBoxOpen = nullptr;
-        ui::setMessageBoxHandler([this](const ui::MessageRequest &request) {
-            m_boxes << request;
-            if (m_whileBoxOpen)
-                m_whileBoxOpen();
-            return m_answer;
-        });
-        ui::setProgramEnd([this](int code) { m_ends << code; });
-    }
-
-    void cleanup()
-    {
-        ui::setMessageBoxHandler({});
-        ui::setProgramEnd({});
     }
 
     void centreRoundsHalvesToEven_data()

@@ -3,7 +3,7 @@
 #include "about/frmabout.h"
 #include "canvas/form1.h"
 #include "dialog/form2.h"
-#include "ui/platform.h"
+#include "ui/messagebox.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cmath>
 
+Q_DECLARE_METATYPE(PatternSettings)
+
 // The "Pattern Maker" dialog: design-time values, "Ready!", show, hide and close.
 class DialogTest : public QObject
 {
@@ -33,6 +35,12 @@ class DialogTest : public QObject
 private:
     std::unique_ptr<Form1> m_canvas;
     QList<ui::MessageRequest> m_boxes;
+    const ui::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
+        ui::messageBox, [this](const ui::MessageRequest &request) {
+            m_boxes << request;
+            return ui::Answer::No;
+        }};
+    const ui::Replacement<void(int)> m_endProgram{ui::endProgram, [](int) { QFAIL("the program must not end"); }};
 
     Form2 &dialog()
     {
@@ -59,11 +67,6 @@ private slots:
     void init()
     {
         m_boxes.clear();
-        ui::setMessageBoxHandler([this](const ui::MessageRequest &request) {
-            m_boxes << request;
-            return ui::Answer::No;
-        });
-        ui::setProgramEnd([](int) { QFAIL("the program must not end"); });
         m_canvas = std::make_unique<Form1>();
         m_canvas->Form_Load();
         m_canvas->setShowDialog([this] { showForm2(*m_canvas); });
@@ -73,8 +76,6 @@ private slots:
     {
         closeDialog();
         m_canvas.reset();
-        ui::setMessageBoxHandler({});
-        ui::setProgramEnd({});
     }
 
     void windowHasTheDesignsProperties()
@@ -155,6 +156,41 @@ private slots:
         QCOMPARE(f.blueFun, std::int16_t(30));
         QCOMPARE(f.circleStationary, true);
         QCOMPARE(f.ice, 0.0);
+    }
+
+    // What setSettings shows, settings() reads back: the benchmark drives the
+    // dialog this way.
+    void settingsShownAreTheSettingsRead_data()
+    {
+        QTest::addColumn<PatternSettings>("settings");
+        QTest::newRow("design-time") << PatternSettings();
+        PatternSettings other;
+        other.theDew = "cos";
+        other.theDewette = "tan";
+        other.Means = "line";
+        other.circleRadius = -1000;
+        other.penWidth = 10;
+        other.radius = 1e9;
+        other.eyeStep = 0.7;
+        other.progression = -1e-3;
+        other.redFun = 1;
+        other.blueFun = 2;
+        other.greenFun = 3;
+        other.circleStationary = true;
+        other.ice = 0;
+        QTest::newRow("every setting changed") << other;
+        PatternSettings noNumbers;
+        noNumbers.Means = "circle";
+        noNumbers.circleRadius = noNumbers.radius = noNumbers.eyeStep = noNumbers.progression = noNumbers.ice =
+            std::nullopt;
+        QTest::newRow("no numbers") << noNumbers;
+    }
+    void settingsShownAreTheSettingsRead()
+    {
+        QFETCH(PatternSettings, settings);
+        Form2 &form = dialog();
+        form.setSettings(settings);
+        QVERIFY(form.settings() == settings);
     }
 
     void aGreyedBoxCountsAsTicked()

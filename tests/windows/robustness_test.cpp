@@ -2,7 +2,7 @@
 
 #include "canvas/form1.h"
 #include "dialog/form2.h"
-#include "ui/platform.h"
+#include "ui/messagebox.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -119,6 +119,9 @@ class RobustnessTest : public QObject
 
 private:
     std::unique_ptr<Form1> m_canvas;
+    const ui::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
+        ui::messageBox, [](const ui::MessageRequest &) { return ui::Answer::No; }};
+    const ui::Replacement<void(int)> m_endProgram{ui::endProgram, [](int) { QFAIL("the program must not end"); }};
 
     Form2 &dialog()
     {
@@ -129,8 +132,6 @@ private:
 private slots:
     void init()
     {
-        ui::setMessageBoxHandler([](const ui::MessageRequest &) { return ui::Answer::No; });
-        ui::setProgramEnd([](int) { QFAIL("the program must not end"); });
         m_canvas = std::make_unique<Form1>();
         m_canvas->Form_Load();
     }
@@ -143,8 +144,6 @@ private slots:
         }
         m_canvas.reset();
         QLocale::setDefault(QLocale::c());
-        ui::setMessageBoxHandler({});
-        ui::setProgramEnd({});
     }
 
     void generatedTextsSetOrKeepTheirVariable_data()

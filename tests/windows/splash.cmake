@@ -11,7 +11,7 @@ target_link_libraries(splash_test PRIVATE ${SPLASH_TEST_XCB_LIBRARY})
 # taskbar states and key delivery are those of X11.
 find_program(XVFB Xvfb)
 if(XVFB)
-  add_test(NAME splash_test_x11 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/with-xvfb.sh $<TARGET_FILE:splash_test>)
+  add_test(NAME splash_test_x11 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-xvfb.sh $<TARGET_FILE:splash_test>)
   set_tests_properties(splash_test_x11 PROPERTIES LABELS window TIMEOUT 300
                        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96")
 else()

@@ -2,7 +2,7 @@
 
 #include "splash/frmsplash.h"
 #include "splash/splashsequence.h"
-#include "ui/platform.h"
+#include "ui/clock.h"
 #include "ui/twips.h"
 
 #include <QGuiApplication>
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -107,6 +108,7 @@ class SplashTest : public QObject
 
 private:
     FakeClock m_clock;
+    std::optional<ui::Replacement<double()>> m_fakeClock;
     QList<Reading> m_readings;
     QFont m_font;
 
@@ -114,14 +116,14 @@ private:
     // what there is of the splash, then calling atReading.
     void runSequence(double start, double step, std::function<void(double)> atReading = {})
     {
-        m_clock = FakeClock{start, step};
+        m_clock = FakeClock{start, step, 0, {}};
         m_readings.clear();
         m_clock.onRead = [this, atReading](double elapsed) {
             m_readings << Reading{elapsed, findSplash() != nullptr, splashVisible()};
             if (atReading)
                 atReading(elapsed);
         };
-        ui::setClock([this] { return m_clock.read(); });
+        m_fakeClock.emplace(ui::secondsSinceMidnight, [this] { return m_clock.read(); });
         runSplashSequence();
     }
 
@@ -141,7 +143,7 @@ private slots:
 
     void cleanup()
     {
-        ui::setClock({});
+        m_fakeClock.reset();
         while (frmSplash *splash = findSplash())
             delete splash;
         QApplication::setFont(m_font);

@@ -1,12 +1,10 @@
-#include "ui/platform.h"
+#include "ui/messagebox.h"
 
 #include "quorlith/identity.h"
 #include "ui/windowmanager.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QTime>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,25 +12,7 @@
 namespace ui {
 namespace {
 
-MessageBoxHandler &messageBoxHandler()
-{
-    static MessageBoxHandler handler;
-    return handler;
-}
-
-Clock &clock()
-{
-    static Clock instance;
-    return instance;
-}
-
-ProgramEnd &programEnd()
-{
-    static ProgramEnd instance;
-    return instance;
-}
-
-Answer showRealMessageBox(const MessageRequest &request)
+Answer showMessageBox(const MessageRequest &request)
 {
     // Owned by the active window, so the window manager keeps it above that
     // window and gives it the focus.
@@ -64,49 +44,17 @@ Answer showRealMessageBox(const MessageRequest &request)
     return answer;
 }
 
-} // namespace
-
-void setMessageBoxHandler(MessageBoxHandler handler) { messageBoxHandler() = std::move(handler); }
-void setClock(Clock clockFunction) { clock() = std::move(clockFunction); }
-void setProgramEnd(ProgramEnd end) { programEnd() = std::move(end); }
-
-Answer messageBox(const MessageRequest &request)
+void endProgramNow(int exitCode)
 {
-    if (const auto &handler = messageBoxHandler())
-        return handler(request);
-    return showRealMessageBox(request);
-}
-
-double secondsSinceMidnight()
-{
-    if (const auto &replaced = clock())
-        return replaced();
-    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
-}
-
-void pumpEvents(int maxWaitMs)
-{
-    QApplication::processEvents(QEventLoop::AllEvents);
-    if (maxWaitMs <= 0)
-        return;
-    // Sleep in the event dispatcher until an event arrives or the timer
-    // wakes it, so waiting keeps no processor core busy.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(maxWaitMs);
-    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
-void endProgram(int exitCode)
-{
-    if (const auto &replaced = programEnd()) {
-        replaced(exitCode);
-        return;
-    }
     // At once: no event, timer or destructor may run another handler.
     std::fflush(nullptr);
     std::_Exit(exitCode);
 }
+
+} // namespace
+
+Hook<Answer(const MessageRequest &)> messageBox(showMessageBox);
+Hook<void(int)> endProgram(endProgramNow);
 
 bool confirmQuit()
 {

@@ -1,0 +1,112 @@
+"""Fixtures of the end-to-end tests: a desktop of its own for each test,
+started before it and stopped after it whatever happens, and the program
+started on it.
+
+Run them through ctest (label e2e), or by hand:
+  QUORLITH_BIN=build/quorlith python3 -m pytest tests/e2e --desktop openbox
+
+Environment:
+  QUORLITH_BIN       the program to test (required)
+  E2E_ARTIFACTS_DIR  where screenshots and logs go, one folder per test
+                     (default: /tmp/quorlith-e2e)
+"""
+
+import os
+import re
+import shutil
+from pathlib import Path
+
+import pytest
+
+import desktops
+
+
+def pytest_addoption(parser):
+    parser.addoption("--desktop", action="append", default=[],
+                     help=f"run only the tests on this desktop (may be given more than once): "
+                          f"{', '.join(desktops.DESKTOPS)}")
+
+
+def pytest_collection_modifyitems(config, items):
+    wanted = config.getoption("--desktop")
+    unknown = set(wanted) - set(desktops.DESKTOPS)
+    if unknown:
+        raise pytest.UsageError(f"unknown desktops {sorted(unknown)}; known: {', '.join(desktops.DESKTOPS)}")
+    if not wanted:
+        return
+    kept, dropped = [], []
+    for item in items:
+        callspec = getattr(item, "callspec", None)
+        on = callspec.params.get("desktop") if callspec else None
+        (kept if on in wanted else dropped).append(item)
+    config.hook.pytest_deselected(items=dropped)
+    items[:] = kept
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    # A failed test keeps a screenshot of the moment, taken before its
+    # program and desktop stop, and says which windows were open.
+    outcome = yield
+    report = outcome.get_result()
+    desktop = item.funcargs.get("desktop") if hasattr(item, "funcargs") else None
+    if report.when == "call" and report.failed and desktop is not None:
+        try:
+            shot = desktop.screenshot("failure")
+            report.sections.append(("failure", f"screenshot {shot.path}\nwindows open: {desktop.describe()}"))
+        except Exception as error:  # the report matters more than the shot
+            report.sections.append(("failure", f"no screenshot of the failure: {error}"))
+
+
+@pytest.fixture
+def binary():
+    path = os.environ.get("QUORLITH_BIN", "")
+    assert path and os.access(path, os.X_OK), \
+        f'QUORLITH_BIN should name the program to test, but it is "{path}"'
+    return path
+
+
+@pytest.fixture
+def artifacts(request):
+    root = Path(os.environ.get("E2E_ARTIFACTS_DIR") or "/tmp/quorlith-e2e")
+    folder = root / re.sub(r"[^A-Za-z0-9_.-]+", "-", request.node.name).strip("-")
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    return folder
+
+
+@pytest.fixture
+def desktop(request, artifacts):
+    """The desktop named by the test's "desktop" parameter, running."""
+    desktop = desktops.DESKTOPS[request.param](artifacts)
+    try:
+        desktop.start()
+        yield desktop
+    finally:
+        desktop.stop()
+        print(f"screenshots and logs: {artifacts}")
+
+
+@pytest.fixture
+def quorlith(desktop, binary):
+    """Starts the program on the test's desktop: quorlith() or
+    quorlith(path=FOLDER) to give it FOLDER as its PATH. Every program
+    started is stopped after the test."""
+    started = []
+
+    def start(path=None):
+        program = desktops.Program(desktop, binary, len(started) + 1, path)
+        started.append(program)
+        return program
+
+    yield start
+    for program in started:
+        program.stop()
+
+
+def pytest_sessionfinish(session, exitstatus):
+    # A test that was skipped did not show that the program works: the run
+    # fails, as every test run of this project does.
+    reporter = session.config.pluginmanager.get_plugin("terminalreporter")
+    if reporter is not None and reporter.stats.get("skipped") and exitstatus == 0:
+        session.exitstatus = 1

@@ -1,0 +1,452 @@
+"""A user's path through the program on every desktop: X11 window managers
+on Xvfb, and Wayland compositors nested in Xvfb with the program as a
+native Wayland client and through Xwayland.
+
+What a user sees is read from screenshots on every desktop; where the
+program's windows are X11 windows, what the window manager says about them
+(xprop, xwininfo) is checked too. Keys go to whatever window has the focus,
+clicks to screen positions: the program must take the focus where a user
+expects it to.
+
+The path, in three parts: the splash (a picture in a 1-pixel frame with no
+title bar, centred where the program may place its windows), then the
+dialog; values typed and "Ready!", the pattern centred on a canvas that
+covers the whole screen, panels and taskbars included, Esc at once after
+"Ready!" asks "Sure you wanna quit?", No, Esc, Yes ends the program with
+status 0; "Ready!", a click on the canvas brings the dialog back, Help >
+About opens its menu under its title and the About box, at its place where
+the program may place it and without minimise and maximise buttons where
+the window manager says which actions a window allows, and Esc closes it.
+"""
+
+import numpy as np
+import pytest
+from PIL import Image
+
+from desktops import DESKTOPS, SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, Shot, holds_for, wait_until
+
+pytestmark = pytest.mark.parametrize("desktop", list(DESKTOPS), indirect=True)
+
+CX, CY = SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2
+SPLASH_WIDTH, SPLASH_HEIGHT = 383, 374
+# A ring that does not grow: radius 2000 twips, 133.3 pixels at 15 twips
+# per pixel, around the screen's centre.
+RING_TWIPS = 2000
+RING_LEAST, RING_MOST = 131.5, 135.5
+# Where a click reaches the canvas: away from the ring and from where a
+# window manager puts the dialog.
+CANVAS_CLICK = (SCREEN_WIDTH - 60, SCREEN_HEIGHT - 60)
+# The toolkit's face colour, which the canvas, the dialog and the boxes
+# share, within this much in each component.
+FACE_TOLERANCE = 8
+# The About box: its inside's top left corner on the screen (2340, 1935
+# twips) and its size in twips.
+ABOUT_AT = (156, 129)
+ABOUT_WIDTH, ABOUT_HEIGHT = 5730, 3585
+
+
+def near_black(rgb, tol=16):
+    return np.all(rgb <= tol, axis=-1)
+
+
+def is_red(rgb):
+    return (rgb[..., 0] >= 16) & (4 * rgb[..., 1] <= rgb[..., 0]) & (4 * rgb[..., 2] <= rgb[..., 0])
+
+
+def without(area, xs, ys):
+    """A mask of the points outside area (all of them when area is None)."""
+    if area is None:
+        return np.ones(len(xs), dtype=bool)
+    return ~((xs >= area.x) & (xs < area.right) & (ys >= area.y) & (ys < area.bottom))
+
+
+# --- the splash ------------------------------------------------------------------
+
+
+def find_splash_picture(shot):
+    """The splash's picture on the screen: the black square around the red
+    disc, found by walking out from the disc's bounding box's top left
+    corner (black, the disc being round) until the black ends, which it
+    does at the frame. None while no disc shows."""
+    red = is_red(shot.pixels) & (shot.pixels[..., 0] >= 64)
+    # The disc is widest in the row with the most red, and tallest in the
+    # column with the most (red elsewhere on the desktop, such as a
+    # taskbar's, is not in them).
+    row, column = int(red.sum(axis=1).argmax()), int(red.sum(axis=0).argmax())
+    across, down = np.nonzero(red[row])[0], np.nonzero(red[:, column])[0]
+    if len(across) < 100 or len(down) < 100:
+        return None
+    left, right, top = int(across.min()), int(across.max()), int(down.min())
+    black = np.all(shot.pixels == 0, axis=2)
+
+    def walk(x, y, dx, dy):
+        while 0 <= x + dx < shot.width and 0 <= y + dy < shot.height and black[y + dy, x + dx]:
+            x, y = x + dx, y + dy
+        return x if dx else y
+
+    x0 = walk(left + 3, top + 3, -1, 0)
+    y0 = walk(x0 + 3, top + 3, 0, -1)
+    x1 = walk(right - 3, top + 3, 1, 0)
+    y1 = walk(x0 + 3, top + 3, 0, 1)
+    return Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1)
+
+
+def drawn_over(pixels, background):
+    """A mask of the pixels that something was drawn over: they differ from
+    the desktop as it was, and not only by being darker (a compositor's
+    drop shadow darkens what is under it)."""
+    differ = np.any(np.abs(pixels - background) > 40, axis=-1)
+    darker = np.all(pixels <= background + 8, axis=-1)
+    return differ & ~darker
+
+
+def ring_pixels(rect):
+    """xs, ys of the pixels that lie just outside rect (one pixel away)."""
+    xs = np.concatenate([np.arange(rect.x - 1, rect.right + 1)] * 2
+                        + [np.full(rect.h, rect.x - 1), np.full(rect.h, rect.right)])
+    ys = np.concatenate([np.full(rect.w + 2, rect.y - 1), np.full(rect.w + 2, rect.bottom),
+                         np.arange(rect.y, rect.bottom), np.arange(rect.y, rect.bottom)])
+    inside = (xs >= 0) & (xs < SCREEN_WIDTH) & (ys >= 0) & (ys < SCREEN_HEIGHT)
+    return xs[inside], ys[inside]
+
+
+def expect_out_of_taskbar(x11, window, what):
+    """Where the window manager keeps windows out of taskbars (it says so in
+    _NET_SUPPORTED), the window is kept out."""
+    if "_NET_WM_STATE_SKIP_TASKBAR" in x11.run("xprop", "-root", "_NET_SUPPORTED"):
+        assert "_NET_WM_STATE_SKIP_TASKBAR" in x11.prop_items(window, "_NET_WM_STATE"), \
+            f"{what} should be kept out of the taskbar; _NET_WM_STATE: {x11.prop(window, '_NET_WM_STATE')}"
+
+
+def check_splash(desktop, program, background):
+    """The splash as a user sees it, and as the window manager has it."""
+    found = []
+
+    def picture():
+        shot = desktop.screenshot("splash")
+        rect = find_splash_picture(shot)
+        if rect:
+            found[:] = [shot, rect]
+        return (shot, rect) if rect and (rect.w, rect.h) == (SPLASH_WIDTH, SPLASH_HEIGHT) else None
+
+    seen = wait_until(picture, START_TIMEOUT, interval=0.2)
+    if not seen and found:
+        pytest.fail(f"the splash should show its {SPLASH_WIDTH}x{SPLASH_HEIGHT} px picture in a frame, but the black "
+                    f"around its disc reaches {found[1]} (no frame where it ends?) ({found[0].path})")
+    assert seen, f"no splash showed ({desktop.screenshot('no-splash').path}); the program {program.state()}"
+    shot, pic = seen
+    print(f"splash picture: {pic}")
+
+    # Nothing more of the window one pixel further out: the pixels there
+    # are the desktop's as they were before the program started (no wider
+    # frame, no title bar).
+    # A 1-pixel frame: the pixels around the picture are a line of one
+    # colour that sets it off from its black (a compositor's shadow alone
+    # would be shades of the desktop).
+    xs, ys = ring_pixels(pic)
+    frame = shot.pixels[ys, xs]
+    line, _ = Shot(None, Image.fromarray(frame[None].astype(np.uint8))).top(1)[0]
+    in_line = np.all(np.abs(frame - np.array(line)) <= 8, axis=1)
+    assert max(line) > 40 and np.mean(in_line) >= 0.9, \
+        f"the splash picture {pic} should have a visible 1-pixel frame, but the pixels around it are " \
+        f"{int(in_line.sum())} of {len(in_line)} in the colour {line} ({shot.path})"
+    xs, ys = ring_pixels(pic.grown(1))
+    keep = without(desktop.pointer_area(), xs, ys)
+    changed = drawn_over(shot.pixels[ys, xs], background.pixels[ys, xs])[keep]
+    assert np.mean(changed) <= 0.05, \
+        f"outside the splash's 1-pixel frame {int(changed.sum())} of {len(changed)} pixels differ from the desktop " \
+        f"(a wider frame or a title bar?) ({shot.path})"
+    band = Rect(pic.x, pic.y - 24, pic.w, 22)
+    above, _, _ = shot.area(band)
+    under, _, _ = background.area(band)
+    assert np.mean(drawn_over(above, under)) <= 0.05, \
+        f"the splash should have no title bar, but the 22 px above its frame differ from the desktop ({shot.path})"
+
+    if desktop.places_windows:
+        assert abs(2 * pic.x + pic.w - SCREEN_WIDTH) <= 1 and abs(2 * pic.y + pic.h - SCREEN_HEIGHT) <= 1, \
+            f"the splash should be centred on the {SCREEN_WIDTH}x{SCREEN_HEIGHT} screen, but its picture is {pic} " \
+            f"({shot.path})"
+    if desktop.x11:
+        x11 = desktop.x11
+        # Its window holds the picture and at most its own 1-pixel frame.
+        def holds_picture(window):
+            inside = x11.geometry(window)
+            return inside and inside.x <= pic.x and inside.y <= pic.y and pic.right <= inside.right <= pic.right + 1 \
+                and pic.bottom <= inside.bottom <= pic.bottom + 1
+        splash = next((w for w in x11.windows_of(program.pid) if holds_picture(w)), None)
+        assert splash, f"no X11 window of the program holds the splash picture {pic}"
+        expect_out_of_taskbar(x11, splash, "the splash")
+
+
+# --- the canvas and the dialog -------------------------------------------------------
+
+
+def face_colour(shot):
+    """The most frequent colour when it is the toolkit's light grey face
+    colour, else None."""
+    rgb, _ = shot.top(1)[0]
+    light = all(0xC0 <= c <= 0xF8 for c in rgb) and max(rgb) - min(rgb) <= 8
+    return rgb if light else None
+
+
+def wait_dialog_over_canvas(desktop, program):
+    """The canvas in its face colour with the dialog on it: the face colour
+    covers most of the screen and the dialog's captions show dark text."""
+    def shown():
+        shot = desktop.screenshot("dialog")
+        face = face_colour(shot)
+        if face is None or shot.count(face, 0) < SCREEN_WIDTH * SCREEN_HEIGHT // 3:
+            return None
+        dark = int(np.all(shot.pixels < 100, axis=2).sum())
+        return (shot, face) if dark > 1000 else None
+
+    found = wait_until(shown, START_TIMEOUT, interval=0.2)
+    assert found, f"the canvas with the dialog on it did not show; the program {program.state()} " \
+                  f"({desktop.screenshot('no-dialog').path})"
+    if desktop.x11:
+        assert desktop.x11.windows_named("Pattern Maker"), "no X11 window is named \"Pattern Maker\""
+    return found
+
+
+def type_ring_and_ready(desktop):
+    """From "Ready!" (the focus when the dialog opens): three Tabs to
+    "Radius from center", five more to "Radius from Center" (the radius's
+    growth, 0), six more back to "Ready!", which Space presses."""
+    desktop.key("Tab", "Tab", "Tab")
+    desktop.type(str(RING_TWIPS))
+    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
+    desktop.type("0")
+    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
+    desktop.screenshot("values-typed")
+    desktop.key("space")
+
+
+def ring_only(desktop, name):
+    """The screen as it should be after "Ready!": black all over but for the
+    ring around its centre. Returns (ok, what was seen)."""
+    shot = desktop.screenshot(name)
+    xs, ys, _ = shot.lit((0, 0, 0), 0)
+    keep = without(desktop.pointer_area(), xs, ys)
+    xs, ys = xs[keep], ys[keep]
+    if len(xs) < 100:
+        return False, f"{len(xs)} lit pixels ({shot.path})"
+    d = shot.distances(xs, ys, CX, CY)
+    stray = (d < RING_LEAST) | (d > RING_MOST)
+    where = "none"
+    if stray.any():
+        sx, sy = xs[stray], ys[stray]
+        where = Rect(int(sx.min()), int(sy.min()), int(np.ptp(sx)) + 1, int(np.ptp(sy)) + 1)
+    seen = f"{len(xs)} lit pixels {d.min():.2f} to {d.max():.2f} px from the centre, {int(stray.sum())} off the " \
+           f"ring, those within {where} ({shot.path})"
+    return not stray.any(), seen
+
+
+def expect_ring_only(desktop, program, what):
+    ok = wait_until(lambda: ring_only(desktop, "ring")[0], 10, interval=0.2)
+    _, seen = ring_only(desktop, "ring-checked")
+    assert ok, f"{what}: the program {program.state()}; the canvas should cover the whole screen, black with a " \
+               f"ring {RING_LEAST} to {RING_MOST} px around the screen's centre ({CX}, {CY}) and nothing else; {seen}"
+
+
+def check_canvas_window(desktop):
+    x11 = desktop.x11
+    if not x11:
+        return
+    canvas = x11.window_named("Form1")
+    assert canvas, f"no X11 window named Form1; windows: {x11.window_names()}"
+    geometry = x11.geometry(canvas)
+    assert geometry == (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT), \
+        f"the canvas should cover the {SCREEN_WIDTH}x{SCREEN_HEIGHT} screen at (0, 0), but it is {geometry}"
+    extents = x11.frame_extents(canvas)
+    assert extents in (None, (0, 0, 0, 0)), f"the canvas should have no frame, but its frame extents are {extents}"
+    expect_out_of_taskbar(x11, canvas, "the canvas")
+
+
+def box_showing(desktop, face, name):
+    """A box in the face colour over the black canvas: the pixels of that
+    colour, or 0."""
+    shot = desktop.screenshot(name)
+    return shot.count(face, FACE_TOLERANCE)
+
+
+def expect_quit_question(desktop, program, face, after):
+    desktop.key("Escape")
+    shown = wait_until(lambda: box_showing(desktop, face, "quit-question") >= 5000, 5, interval=0.2)
+    assert program.running(), f"Esc {after}: the program {program.state()}"
+    focus = f"; {desktop.x11.focus()}" if desktop.x11 else ""
+    assert shown, f'Esc {after} should ask "Sure you wanna quit?", but no box shows ' \
+                  f'({desktop.screenshot("no-quit-question").path}){focus}'
+    if desktop.x11:
+        assert desktop.x11.window_named("Exit"), f'no X11 window named "Exit"; windows: {desktop.x11.window_names()}'
+
+
+# --- menus and the About box -----------------------------------------------------------
+
+
+def find_menu_bar(shot, area):
+    """The menu bar of the dialog in area: the first band of 14 rows from
+    the top that holds exactly two words of dark text, the first near the
+    left edge and the second close to it ("File", "Help"). Returns
+    [(left, right)] of the two titles and the rows (top, bottom) of their
+    text, or None."""
+    dark = np.all(shot.pixels < 128, axis=2)
+    for y in range(area.y, min(area.bottom, area.y + 120)):
+        band = dark[y:y + 14, area.x:area.right]
+        columns = np.nonzero(band.any(axis=0))[0]
+        runs = []
+        for x in columns:
+            if runs and x - runs[-1][1] <= 8:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+        if len(runs) == 2 and runs[0][0] <= 40 and runs[1][0] - runs[0][1] <= 40 \
+                and not dark[y, area.x:area.right].any():
+            rows = np.nonzero(band[:, runs[0][0]:runs[1][1] + 1].any(axis=1))[0]
+            return [(area.x + a, area.x + b) for a, b in runs], (y + int(rows.min()), y + int(rows.max()))
+    return None
+
+
+def dialog_area(shot, face):
+    """Where the face colour shows over the black canvas: the dialog, the
+    rows and columns with many pixels of it (a panel's light text has few)."""
+    mask, _, _ = shot.matches(face, FACE_TOLERANCE)
+    columns, rows = np.nonzero(mask.sum(axis=0) >= 50)[0], np.nonzero(mask.sum(axis=1) >= 50)[0]
+    if len(columns) == 0 or len(rows) == 0:
+        return None
+    return Rect(int(columns.min()), int(rows.min()), int(np.ptp(columns)) + 1, int(np.ptp(rows)) + 1)
+
+
+def open_about(desktop, program, face, shot):
+    """Help > About with the mouse; the menu must open under its title."""
+    area = dialog_area(shot, face)
+    assert area, f"the dialog does not show ({shot.path})"
+    bar = find_menu_bar(shot, area)
+    assert bar, f"no menu bar with two titles in the dialog at {area} ({shot.path})"
+    (_, _), (help_left, help_right) = bar[0]
+    text_top, text_bottom = bar[1]
+    desktop.click((help_left + help_right) // 2, (text_top + text_bottom) // 2)
+    # Out of the way of the menu's pixels (moving it opens no other menu).
+    desktop.park_pointer()
+
+    def menu():
+        if desktop.x11:
+            window = desktop.x11.open_menu(program.pid)
+            return desktop.x11.geometry(window) if window else None
+        # The menu is what changed below the menu bar's text.
+        after = desktop.screenshot("help-menu")
+        changed = after.diff_bbox(shot, 0, Rect(0, text_bottom + 3, SCREEN_WIDTH, SCREEN_HEIGHT))
+        return changed if changed and changed.w >= 30 and changed.h >= 15 else None
+
+    popup = wait_until(menu, 5, interval=0.2)
+    menu_shot = desktop.screenshot("help-menu-open")
+    assert popup, f"a click on Help at ({(help_left + help_right) // 2}, {(text_top + text_bottom) // 2}) opened no " \
+                  f"menu ({menu_shot.path})"
+    print(f"Help: text x {help_left} to {help_right}, y {text_top} to {text_bottom}; its menu {popup}")
+    # Under its title: its top edge just below the title's text, its left
+    # edge a little left of the text (the title's padding).
+    assert text_bottom < popup.y <= text_bottom + 16 and help_left - 20 <= popup.x <= help_left, \
+        f"the Help menu should open under its title (text from x {help_left}, ending at y {text_bottom}), but it " \
+        f"opened at {popup} ({menu_shot.path})"
+    desktop.click(*map(int, popup.centre))
+
+
+# The screen without the strips at its top and bottom edges where panels and
+# taskbars show their clocks.
+BETWEEN_PANELS = Rect(0, 40, SCREEN_WIDTH, SCREEN_HEIGHT - 80)
+
+
+def check_about(desktop, program, before):
+    """The About box shows; returns where it changed the screen."""
+    def shown():
+        shot = desktop.screenshot("about")
+        changed = shot.diff_bbox(before, 0, BETWEEN_PANELS)
+        return (shot, changed) if changed and changed.w >= 300 and changed.h >= 200 else None
+
+    found = wait_until(shown, 5, interval=0.2)
+    assert found, f"Help > About showed no About box ({desktop.screenshot('no-about').path})"
+    x11 = desktop.x11
+    if not x11:
+        return found[1]
+    about = x11.window_named("About Quorlith")
+    assert about, f'no X11 window named "About Quorlith"; windows: {x11.window_names()}'
+    inside = x11.geometry(about)
+    if desktop.places_windows and desktop.frame_at_requested_position:
+        # This window manager puts the frame's corner, not the inside's, at
+        # the requested position: the inside lies a frame's width right and
+        # a title bar's height lower.
+        dx, dy = inside.x - ABOUT_AT[0], inside.y - ABOUT_AT[1]
+        assert 0 <= dx <= 10 and 0 <= dy <= 40, \
+            f"the About box's frame should start at {ABOUT_AT} on the screen, but its inside is {inside}"
+    elif desktop.places_windows:
+        assert (inside.x, inside.y) == ABOUT_AT, \
+            f"the About box's inside should start at {ABOUT_AT} on the screen, but it is {inside}"
+    # A fixed box: where the window manager says which actions a window
+    # allows, neither minimising nor maximising is among them.
+    if "_NET_WM_ALLOWED_ACTIONS" in x11.run("xprop", "-root", "_NET_SUPPORTED"):
+        allowed = x11.prop_items(about, "_NET_WM_ALLOWED_ACTIONS")
+        unwanted = [a for a in allowed if a in ("_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                                "_NET_WM_ACTION_MAXIMIZE_VERT")]
+        assert not unwanted, f"the About box is a fixed box, but the window manager allows {unwanted}"
+    return found[1]
+
+
+# --- the path, in three parts that each start the program afresh, so that
+# one fault does not hide the others ---------------------------------------------
+
+
+def test_splash(desktop, quorlith):
+    background = desktop.screenshot("desktop")
+    program = quorlith()
+    check_splash(desktop, program, background)
+    wait_dialog_over_canvas(desktop, program)
+
+
+def test_ready_then_quit(desktop, quorlith):
+    program = quorlith()
+    _, face = wait_dialog_over_canvas(desktop, program)
+    type_ring_and_ready(desktop)
+    expect_ring_only(desktop, program, '"Ready!"')
+    check_canvas_window(desktop)
+    # Esc at once: the canvas took the keyboard when the dialog hid.
+    expect_quit_question(desktop, program, face, 'right after "Ready!"')
+    desktop.key("n")
+    assert wait_until(lambda: box_showing(desktop, face, "after-no") < 100, 5, interval=0.2), \
+        f"No should close the quit question ({desktop.screenshot('no-not-closing').path})"
+    assert holds_for(program.running, 0.5), f"after No, the program {program.state()}"
+    expect_ring_only(desktop, program, "after No")
+    expect_quit_question(desktop, program, face, "after No")
+    desktop.key("Return")
+    status = program.wait_exit(2)
+    assert status == 0, f"Yes (Return) should end the program with status 0, but it {program.state()}"
+
+
+def test_dialog_back_then_about(desktop, quorlith):
+    # The ring, so that nothing but the program's windows changes on the
+    # screen from then on.
+    program = quorlith()
+    _, face = wait_dialog_over_canvas(desktop, program)
+    type_ring_and_ready(desktop)
+    expect_ring_only(desktop, program, '"Ready!"')
+    desktop.click(*CANVAS_CLICK)
+    desktop.park_pointer()
+    assert wait_until(lambda: box_showing(desktop, face, "dialog-back") >= 50000, 5, interval=0.2), \
+        f"a click on the canvas at {CANVAS_CLICK} should bring the dialog back " \
+        f"({desktop.screenshot('no-dialog-back').path}); the program {program.state()}"
+    before = desktop.screenshot("before-about")
+    open_about(desktop, program, face, before)
+    about = check_about(desktop, program, before)
+    desktop.key("Escape")
+    desktop.park_pointer()
+
+    # Where the About box was, the screen shows what it showed before (a
+    # taskbar's clock elsewhere may have moved on, and the dialog's title
+    # bar may show it active or not).
+    def about_closed():
+        return desktop.screenshot("about-closed").diff(before, 0, about) <= 0.05 * about.w * about.h
+
+    assert wait_until(about_closed, 5, interval=0.2), \
+        f"Esc should close the About box and leave the screen in its place as it was before Help > About " \
+        f"({desktop.screenshot('about-not-closed').path}, {before.path})"
+    if desktop.x11:
+        assert not desktop.x11.windows_named("About Quorlith"), "Esc should close the About box, but it is open"
+    assert program.running(), f"after the About box, the program {program.state()}"

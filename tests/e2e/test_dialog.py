@@ -1,0 +1,215 @@
+"""The "Pattern Maker" dialog as a user meets it, on Xvfb with openbox: it
+opens by itself once, after the splash, as an ordinary framed window in the
+taskbar with the application icon; it is used with the keyboard alone;
+"Ready!" hides it and a click on the canvas brings it back with the user's
+values; File > Exit (by mouse and by keyboard) answered No changes nothing,
+and the pattern does not grow while the question is open; closing the
+dialog leaves the program and its run going, and the next click on the
+canvas brings back a dialog with the design's values.
+"""
+
+import time
+
+import pytest
+
+from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, wait_no_window, wait_until, wait_window
+
+pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
+
+# Where a click reaches the canvas: far from the dialog, which the window
+# manager places at the top left.
+CANVAS_CLICK = (SCREEN_WIDTH - 40, SCREEN_HEIGHT - 40)
+CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
+# The design's inside, in twips (the menu bar comes on top).
+DESIGN_WIDTH, DESIGN_HEIGHT = 5490, 3975
+
+
+def design_rect(dialog, left, top, width, height):
+    """The screen rectangle of a rectangle of the dialog's design (twips from
+    the top left corner of its inside under the menu bar), shrunk by 2
+    pixels on every side so that the rounding of the zoomed design does not
+    matter. The zoom is read from the dialog's width, which is the design's
+    width zoomed."""
+    scale = dialog.w / DESIGN_WIDTH
+    bar = dialog.h - int(DESIGN_HEIGHT * scale + 0.5)
+    return Rect(dialog.x + int(left * scale + 0.5) + 2, dialog.y + bar + int(top * scale + 0.5) + 2,
+                int(width * scale + 0.5) - 4, int(height * scale + 0.5) - 4)
+
+
+def value_areas(dialog):
+    """The parts of the dialog that show its values, by the design: the three
+    option frames with the Values and Increments frames under them (every
+    option button and four text boxes), the "Pi" box and the check box. The
+    sliders are left out: the look of their tick marks changes with the
+    keyboard focus; their values show in the colours of the patterns."""
+    return [design_rect(dialog, 0, 120, 3735, 3135), design_rect(dialog, 4320, 960, 975, 285),
+            design_rect(dialog, 120, 3360, 1815, 375)]
+
+
+def differing_pixels(shot, other, dialog):
+    return sum(shot.diff(other, 0, area) for area in value_areas(dialog))
+
+
+def uncovered_left(x11, *windows):
+    """The left edge of the canvas area that no window of the program covers
+    (the window manager's frame is a few pixels wide)."""
+    return max([0] + [x11.geometry(w).right + 8 for w in windows])
+
+
+def pattern_extent(shot, right):
+    """How far from the centre the outermost lit pixel right of x = right
+    lies, in pixels, or -1 when none is lit there."""
+    count, _, most = shot.radii(*CENTRE, (0, 0, 0), 0, Rect(right, 0, SCREEN_WIDTH - right, SCREEN_HEIGHT))
+    return most if count else -1
+
+
+def expect_pattern_grows(desktop, name, *windows):
+    """The pattern grows while nothing stops it: its outermost point moves
+    out by at least a pixel within a few seconds."""
+    right = uncovered_left(desktop.x11, *windows)
+    before = pattern_extent(desktop.screenshot(f"{name}-before"), right)
+    assert wait_until(lambda: pattern_extent(desktop.screenshot(f"{name}-after"), right) >= before + 1, 5), \
+        f"{name}: the pattern should keep growing, but its outermost pixel stays at {before} px from the centre"
+
+
+def test_dialog(desktop, quorlith):
+    x11 = desktop.x11
+
+    # --- it opens by itself, once, after the splash ---
+    program = quorlith()
+    dialog = wait_window(x11, "Pattern Maker", START_TIMEOUT)
+    # The splash is gone and the canvas is there under it.
+    assert wait_until(lambda: x11.window_names() == ["Form1", "Pattern Maker"], 2), \
+        f"when the dialog opened, the windows should be the canvas and the dialog, but they are {x11.window_names()}"
+    assert not wait_until(lambda: len(x11.windows_named("Pattern Maker")) > 1, 1), \
+        f"the dialog opened more than once by itself: {x11.windows_named('Pattern Maker')}"
+    assert program.running(), f"with the dialog open, the program {program.state()}"
+
+    # An ordinary top-level window: in the taskbar, a normal window owned by
+    # no other, framed with a title bar, showing the application icon.
+    assert "_NET_WM_STATE_SKIP_TASKBAR" not in x11.prop_items(dialog, "_NET_WM_STATE"), \
+        "the dialog should be in the taskbar"
+    assert x11.prop(dialog, "_NET_WM_WINDOW_TYPE") == "_NET_WM_WINDOW_TYPE_NORMAL", \
+        f"the dialog's window type is {x11.prop(dialog, '_NET_WM_WINDOW_TYPE')}"
+    assert x11.transient_for(dialog) is None, f"the dialog should be owned by no window, not {x11.transient_for(dialog)}"
+    _, _, frame_top, frame_bottom = x11.frame_extents(dialog)
+    assert frame_top >= 15 and frame_top > frame_bottom, \
+        f"the dialog should have a title bar, but its frame is {frame_top} px at the top and {frame_bottom} at the bottom"
+    assert x11.has_icon(dialog, 32), "the dialog should carry the 32 x 32 application icon"
+    inside = x11.geometry(dialog)
+    print(f"dialog {dialog:#x}: inside {inside}, frame top {frame_top}")
+    # The design zoomed by one factor of at least 1, so every caption fits.
+    assert inside.w >= DESIGN_WIDTH // 15 and inside.h > DESIGN_HEIGHT // 15, \
+        f"the dialog's inside {inside} is smaller than the design's {DESIGN_WIDTH}x{DESIGN_HEIGHT} twips"
+
+    # It shows on top of the canvas: its captions' dark text is on the screen.
+    design_shot = desktop.screenshot("dialog-design-values")
+    _, _, rgb = design_shot.lit((255, 255, 255), 155, inside)
+    text_pixels = int((rgb < 100).all(axis=1).sum())
+    assert text_pixels > 1000, f"only {text_pixels} dark text pixels show in the dialog's area ({design_shot.path})"
+
+    # --- keyboard only: the values go in, "Ready!" hides the dialog ---
+    # "Ready!" has the focus; three Tabs reach "Radius from center" (the two
+    # option groups are one stop each), five more "Radius from Center", six
+    # more come back to "Ready!". A text box reached with Tab has its text
+    # selected, so typing replaces it. A slowly growing ring: radius 2000
+    # twips, 0.00001 twips more per step.
+    desktop.key("Tab", "Tab", "Tab")
+    desktop.type("2000")
+    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
+    desktop.type("0.00001")
+    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
+    user_shot = desktop.screenshot("dialog-user-values")
+    assert differing_pixels(user_shot, design_shot, inside) > 0, \
+        f"typing changed nothing that shows in the dialog ({user_shot.path}); {x11.focus()}"
+    desktop.key("space")
+    wait_no_window(x11, "Pattern Maker", 5)
+    assert program.running(), f'after "Ready!", the program {program.state()}'
+    assert x11.window_names() == ["Form1"], f'windows open after "Ready!": {x11.window_names()}'
+
+    # The run draws: red points about 2000 / 15 = 133.3 pixels from the
+    # centre.
+    def ring():
+        return desktop.screenshot("run").radii(*CENTRE)
+
+    def ring_started():
+        lit, least, _ = ring()
+        return lit > 100 and 131.5 <= least <= 135
+
+    assert wait_until(ring_started, 5), \
+        f"the canvas should show a ring 133 px from the centre, but (lit pixels, nearest, farthest) are {ring()}"
+
+    # --- a click on the canvas brings it back with the user's values ---
+    desktop.click(*CANVAS_CLICK)
+    dialog = wait_window(x11, "Pattern Maker", 5)
+    assert x11.window_names() == ["Form1", "Pattern Maker"], f"windows after a click on the canvas: {x11.window_names()}"
+    inside = x11.geometry(dialog)
+    shot = desktop.screenshot("dialog-shown-again")
+    assert differing_pixels(shot, user_shot, inside) == 0, \
+        f'the dialog shown again should show the values typed before "Ready!" ({shot.path}, {user_shot.path})'
+    # The run goes on under the dialog.
+    expect_pattern_grows(desktop, "under-dialog", dialog)
+
+    def answer_no(name):
+        """With the quit confirmation open: checks it and that the pattern
+        stands still under it, then answers No."""
+        box = wait_until(lambda: x11.window_named("Exit"), 5)
+        assert box, f'{name}: File > Exit should open a window titled "Exit"; windows: {x11.window_names()}'
+        assert "_NET_WM_STATE_MODAL" in x11.prop_items(box, "_NET_WM_STATE"), f"{name}: the box should be modal"
+        assert x11.window_names() == ["Exit", "Form1", "Pattern Maker"], \
+            f"{name}: windows with the quit confirmation open: {x11.window_names()}"
+        # While the question waits for an answer the pattern does not grow.
+        right = uncovered_left(x11, dialog, box)
+        still = desktop.screenshot(f"{name}-question")
+        time.sleep(0.5)  # the time the pattern would have to grow
+        later = desktop.screenshot(f"{name}-question-later")
+        changed = later.diff(still, 0, Rect(right, 0, SCREEN_WIDTH - right, SCREEN_HEIGHT))
+        assert changed == 0, f"{name}: {changed} canvas pixels changed while the quit confirmation was open"
+        desktop.key("n")
+        wait_no_window(x11, "Exit", 5)
+        assert program.running(), f"{name}: after No, the program {program.state()}"
+        assert x11.window_names() == ["Form1", "Pattern Maker"], f"{name}: windows after No: {x11.window_names()}"
+        expect_pattern_grows(desktop, f"{name}-after-no", dialog)
+
+    # --- File > Exit, No: by mouse ---
+    shot = desktop.screenshot("menu-bar")
+    titles = shot.dark_runs(Rect(inside.x, inside.y, inside.w, 18))
+    assert len(titles) == 2, f"the dialog's menu bar should show two titles, but shows {len(titles)} ({shot.path})"
+    desktop.click(titles[0], inside.y + 9)
+    menu = wait_until(lambda: x11.open_menu(program.pid), 5)
+    assert menu, "a click on File opened no menu"
+    menu_rect = x11.geometry(menu)
+    desktop.screenshot("file-menu")
+    # The menu holds one item, Exit.
+    desktop.click(*map(int, menu_rect.centre))
+    answer_no("exit-by-mouse")
+
+    # --- File > Exit, No: by keyboard --- the menus have no access keys: Alt
+    # on its own moves the focus to the menu bar, Down opens File, Return
+    # chooses Exit.
+    desktop.key("Alt_L")
+    desktop.key("Down")
+    assert wait_until(lambda: x11.open_menu(program.pid), 5), f"Alt, Down opened no menu; {x11.focus()}"
+    desktop.screenshot("file-menu-by-keyboard")
+    desktop.key("Return")
+    answer_no("exit-by-keyboard")
+
+    # --- closing the dialog --- Alt+F4 closes it (the window manager's
+    # close, as the close box does); the program and its run go on.
+    desktop.key("alt+F4")
+    wait_no_window(x11, "Pattern Maker", 5)
+    assert program.running(), f"after the dialog was closed, the program {program.state()}"
+    assert x11.window_names() == ["Form1"], f"windows after the dialog was closed: {x11.window_names()}"
+    expect_pattern_grows(desktop, "after-close")
+
+    # The next click on the canvas brings a new dialog with the design's
+    # values.
+    desktop.click(*CANVAS_CLICK)
+    dialog = wait_window(x11, "Pattern Maker", 5)
+    assert x11.window_names() == ["Form1", "Pattern Maker"], f"windows after a click on the canvas: {x11.window_names()}"
+    inside = x11.geometry(dialog)
+    shot = desktop.screenshot("dialog-created-again")
+    assert differing_pixels(shot, design_shot, inside) == 0, \
+        f"the dialog created again should show the design's values ({shot.path}, {design_shot.path})"
+    assert differing_pixels(shot, user_shot, inside) > 0, \
+        f"the dialog created again still shows the values typed before ({shot.path})"

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ui/hook.h"
+
+// The clock and the event pump that a wait (the splash's) is made of.
+namespace ui {
+
+// Seconds since midnight, with a fraction.
+extern Hook<double()> secondsSinceMidnight;
+
+// Handles every pending event, waiting up to maxWaitMs for one to arrive
+// when none is pending (0: do not wait).
+void pumpEvents(int maxWaitMs = 0);
+
+} // namespace ui

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ui/windowmanager.h"
+
+#include <QPointer>
+
+namespace ui {
+
+// Shows the one window of its kind that `window` keeps, creating it with
+// `create` when there is none (a closed window is deleted, and the next one
+// starts with its design-time values), in front and active.
+template<typename Window, typename Create>
+void showSingleWindow(QPointer<Window> &window, Create create)
+{
+    if (!window)
+        window = create();
+    bringToFront(window);
+}
+
+} // namespace ui
