@@ -21,8 +21,10 @@ constexpr int frameWidth = 1;
 } // namespace
 
 frmSplash::frmSplash(QWidget *parent)
-    // No title bar, no buttons, no window-manager frame on any desktop.
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    // No title bar, no buttons, no window-manager frame on any desktop. A
+    // plain window rather than a dialog: some window managers (mutter) keep
+    // a dialog without a parent window in the taskbar whatever it asks.
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_picture(QStringLiteral(":/splash.png"))
 {
     setWindowTitle(QString());

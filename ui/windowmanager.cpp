@@ -164,13 +164,19 @@ void bringToFront(QWidget *window)
 {
     if (!window)
         return;
+    // The window that had the keyboard when the user asked for this one
+    // (the canvas, clicked); none when another program had it.
+    const QPointer<QWidget> asking = QApplication::activeWindow();
     window->show();
     activate(window);
-    QTimer::singleShot(activationWaitMs, window, [window = QPointer<QWidget>(window)] {
-        // Refused: the program still has the keyboard (the click that asked
-        // for the window went to one of its own windows), but not in this
-        // window. A window mapped anew is put in front by every system.
-        if (!window || !window->isVisible() || window->isActiveWindow() || !QApplication::activeWindow())
+    if (!asking || asking == window)
+        return;
+    QTimer::singleShot(activationWaitMs, window, [window = QPointer<QWidget>(window), asking] {
+        // Refused: the keyboard is still where it was when the user asked.
+        // Anywhere else (this window, another of the program's windows the
+        // user went on to, another program) the request took effect or was
+        // overtaken. A window mapped anew is put in front by every system.
+        if (!window || !window->isVisible() || !asking || QApplication::activeWindow() != asking)
             return;
         window->hide();
         window->show();

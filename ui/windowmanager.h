@@ -32,9 +32,10 @@ void activate(QWidget *window);
 // Shows window in front of the program's other windows, active, as a click
 // on its taskbar entry would. Where the system ignores a program's request
 // to raise or activate its own window (Wayland compositors without the
-// activation protocol, some XWayland window managers), the window is shown
-// anew a moment later, which every system puts in front; its position is
-// then the system's choice.
+// activation protocol, some XWayland window managers), the keyboard is still
+// in the program's window that had it a moment later; the window is then
+// shown anew, which every system puts in front, at a place of the system's
+// choosing.
 void bringToFront(QWidget *window);
 
 // Keeps the toolkit's idea of where window is in step with the screen, so

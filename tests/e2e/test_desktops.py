@@ -350,6 +350,18 @@ def open_about(desktop, program, face, shot):
     desktop.click(*map(int, popup.centre))
 
 
+# Motif window-manager hints: the flag that says functions are given, and
+# the functions a fixed box must not ask for.
+MWM_HINTS_FUNCTIONS = 0x1
+MWM_FUNC_ALL = 0x1
+MWM_FUNC_MINIMIZE = 0x8
+MWM_FUNC_MAXIMIZE = 0x10
+# Window managers that keep a minimise action on every window whatever a
+# program asks: openbox by design (it lets no Motif hint remove a button),
+# KWin for windows without a parent window.
+KEEP_MINIMISE = {"openbox", "kwin-x11", "kwin-wayland-xwayland"}
+
+
 # The screen without the strips at its top and bottom edges where panels and
 # taskbars show their clocks.
 BETWEEN_PANELS = Rect(0, 40, SCREEN_WIDTH, SCREEN_HEIGHT - 80)
@@ -380,12 +392,20 @@ def check_about(desktop, program, before):
     elif desktop.places_windows:
         assert (inside.x, inside.y) == ABOUT_AT, \
             f"the About box's inside should start at {ABOUT_AT} on the screen, but it is {inside}"
-    # A fixed box: where the window manager says which actions a window
-    # allows, neither minimising nor maximising is among them.
+    # A fixed box: the program asks for moving and closing only (Motif
+    # functions), and where the window manager says which actions a window
+    # allows, maximising is never among them (the box has a fixed size) and
+    # minimising only where the window manager keeps it on every window.
+    motif = [int(v, 16) for v in x11.prop_items(about, "_MOTIF_WM_HINTS")]
+    assert len(motif) >= 2 and motif[0] & MWM_HINTS_FUNCTIONS and not motif[1] & (MWM_FUNC_ALL | MWM_FUNC_MINIMIZE
+                                                                                   | MWM_FUNC_MAXIMIZE), \
+        f"the About box should ask for no minimise or maximise, but its Motif hints are {motif}"
     if "_NET_WM_ALLOWED_ACTIONS" in x11.run("xprop", "-root", "_NET_SUPPORTED"):
         allowed = x11.prop_items(about, "_NET_WM_ALLOWED_ACTIONS")
-        unwanted = [a for a in allowed if a in ("_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                                                "_NET_WM_ACTION_MAXIMIZE_VERT")]
+        refused = ["_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"]
+        if desktop.name not in KEEP_MINIMISE:
+            refused.append("_NET_WM_ACTION_MINIMIZE")
+        unwanted = [a for a in allowed if a in refused]
         assert not unwanted, f"the About box is a fixed box, but the window manager allows {unwanted}"
     return found[1]
 

@@ -250,7 +250,7 @@ private slots:
         frmSplash splash;
         const Qt::WindowFlags flags = splash.windowFlags();
         QVERIFY(splash.windowTitle().isEmpty());
-        QVERIFY(splash.windowType() == Qt::Dialog || splash.windowType() == Qt::Tool);
+        QVERIFY(splash.windowType() == Qt::Window || splash.windowType() == Qt::Tool);
         QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
         for (Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
                                     Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
