@@ -31,6 +31,16 @@ bool onX11()
 #endif
 }
 
+bool onXwayland()
+{
+#ifdef QUORLITH_X11
+    static const bool xwayland = x11::isXwayland();
+    return xwayland;
+#else
+    return false;
+#endif
+}
+
 bool onWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
@@ -172,14 +182,19 @@ void bringToFront(QWidget *window)
     if (!asking || asking == window)
         return;
     QTimer::singleShot(activationWaitMs, window, [window = QPointer<QWidget>(window), asking] {
-        // Refused: the keyboard is still where it was when the user asked.
-        // Anywhere else (this window, another of the program's windows the
-        // user went on to, another program) the request took effect or was
-        // overtaken. A window mapped anew is put in front by every system.
+        // Refused or overtaken: the keyboard is still where it was when the
+        // user asked (anywhere else, the request took effect, or the user
+        // went on to another window or program). X11 window managers honour
+        // a program's request for its own window, but a busy one may have
+        // handled the user's click after it: ask again. Wayland compositors,
+        // and weston's window manager for XWayland, may ignore the request;
+        // a window mapped anew is put in front by every system.
         if (!window || !window->isVisible() || !asking || QApplication::activeWindow() != asking)
             return;
-        window->hide();
-        window->show();
+        if (!onX11() || onXwayland()) {
+            window->hide();
+            window->show();
+        }
         activate(window);
     });
 }

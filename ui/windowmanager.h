@@ -30,10 +30,10 @@ void keepFixedDialogFrame(QWidget *window);
 void activate(QWidget *window);
 
 // Shows window in front of the program's other windows, active, as a click
-// on its taskbar entry would. Where the system ignores a program's request
+// on its taskbar entry would. Where the system may ignore a program's request
 // to raise or activate its own window (Wayland compositors without the
-// activation protocol, some XWayland window managers), the keyboard is still
-// in the program's window that had it a moment later; the window is then
+// activation protocol, weston's XWayland window manager) and the keyboard is still
+// in the program's window that had it a moment later, the window is
 // shown anew, which every system puts in front, at a place of the system's
 // choosing.
 void bringToFront(QWidget *window);
