@@ -228,22 +228,15 @@ def _stop_process(process, name="process"):
     process group: politely, then for good."""
     if process is None:
         return
-    try:
-        os.killpg(process.pid, signal.SIGTERM)
-    except ProcessLookupError:
-        pass
-    try:
-        process.wait(timeout=3)
-    except subprocess.TimeoutExpired:
-        pass
-    try:
-        os.killpg(process.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    try:
-        process.wait(timeout=3)
-    except subprocess.TimeoutExpired:
-        pass
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(process.pid, sig)
+        except ProcessLookupError:
+            pass
+        try:
+            process.wait(timeout=3)
+        except subprocess.TimeoutExpired:
+            pass
 
 
 def _stop_pid(pid):
@@ -804,3 +797,18 @@ def wait_window(x11, name, timeout=5):
 def wait_no_window(x11, name, timeout=5):
     assert wait_until(lambda: not x11.windows_named(name), timeout), \
         f'the window "{name}" should have gone within {timeout} s, but it is still open'
+
+
+def start_to_canvas(desktop, quorlith):
+    """Starts the program and closes the dialog that opens over the canvas by
+    itself (Alt+F4, which does not end the program); returns the program and
+    the canvas's window."""
+    x11 = desktop.x11
+    program = quorlith()
+    canvas = wait_window(x11, "Form1", START_TIMEOUT)
+    wait_window(x11, "Pattern Maker", 5)
+    desktop.screenshot("settings-dialog")
+    desktop.key("alt+F4")
+    wait_no_window(x11, "Pattern Maker", 5)
+    assert program.running(), f"after the dialog was closed, the program {program.state()}"
+    return program, canvas

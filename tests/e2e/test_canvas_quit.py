@@ -9,23 +9,13 @@ by itself is closed with Alt+F4, after which the canvas has the keyboard.
 
 import pytest
 
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, wait_no_window, wait_until, wait_window
+from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, start_to_canvas, wait_no_window, wait_until, wait_window
 
 pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
 
 SCREEN_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT
 
 
-def start_to_canvas(desktop, quorlith):
-    x11 = desktop.x11
-    program = quorlith()
-    canvas = wait_window(x11, "Form1", START_TIMEOUT)
-    wait_window(x11, "Pattern Maker", 5)
-    desktop.screenshot("settings-dialog")
-    desktop.key("alt+F4")
-    wait_no_window(x11, "Pattern Maker", 5)
-    assert program.running(), f"after the dialog was closed, the program {program.state()}"
-    return program, canvas
 
 
 def open_confirmation(desktop, program, after=""):

@@ -16,7 +16,7 @@ import time
 import numpy as np
 import pytest
 
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, wait_no_window, wait_until, wait_window
+from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, start_to_canvas, wait_no_window, wait_until, wait_window
 
 pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
 
@@ -193,13 +193,7 @@ def test_canvas_window(desktop, quorlith):
     """The canvas as it first shows, once the dialog that opens over it by
     itself is closed (Alt+F4, which does not end the program)."""
     x11 = desktop.x11
-    program = quorlith()
-    canvas = wait_window(x11, "Form1", START_TIMEOUT)
-    wait_window(x11, "Pattern Maker", 5)
-    desktop.screenshot("settings-dialog")
-    desktop.key("alt+F4")
-    wait_no_window(x11, "Pattern Maker", 5)
-    assert program.running(), f"after the dialog was closed, the program {program.state()}"
+    program, canvas = start_to_canvas(desktop, quorlith)
 
     assert len(x11.windows_named("Form1")) == 1, f"windows named Form1: {x11.windows_named('Form1')}"
     geometry = x11.geometry(canvas)
