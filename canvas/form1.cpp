@@ -197,7 +197,10 @@ void Form1::keyPressEvent(QKeyEvent *event)
 
 void Form1::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (rect().contains(event->position().toPoint()))
+    // Compared in the pointer's own fractional pixels: a pointer on the last
+    // column or row (1023.8 on a 1024-pixel screen) is still on the canvas,
+    // though it rounds to the pixel beyond it.
+    if (QRectF(rect()).contains(event->position()))
         Form_Click();
 }
 

@@ -14,11 +14,15 @@ Environment:
 import os
 import re
 import shutil
+import sys
 from pathlib import Path
 
 import pytest
 
-import desktops
+# The list of programs the tests may start, shared with the other tests.
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "programs"))
+
+import desktops  # noqa: E402 (needs the path above)
 
 
 def pytest_addoption(parser):

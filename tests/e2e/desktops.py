@@ -27,6 +27,8 @@ from pathlib import Path
 import numpy as np
 from PIL import Image, ImageGrab
 
+import programs
+
 SCREEN_WIDTH = 1024
 SCREEN_HEIGHT = 768
 # How long start-up may take until the canvas shows: the splash alone stays
@@ -331,7 +333,7 @@ class X11:
         self.env = dict(env, DISPLAY=display)
 
     def run(self, *args, timeout=10):
-        result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=timeout)
+        result = subprocess.run(programs.command(args), env=self.env, capture_output=True, text=True, timeout=timeout)
         return result.stdout if result.returncode == 0 else ""
 
     def client_list(self):
@@ -470,11 +472,12 @@ class Desktop:
 
     # Starting and stopping.
 
-    def spawn(self, args, log, env=None, **kwargs):
+    def spawn(self, args, log, env=None, listed=True, **kwargs):
         """Starts a helper process of the desktop in its own session, its
-        output in the artifacts."""
+        output in the artifacts. The program is one of the listed programs
+        (programs.list) unless listed is false."""
         with open(self.artifacts / log, "w") as out:
-            process = subprocess.Popen(args, env=env or self.env, stdout=out, stderr=subprocess.STDOUT,
+            process = subprocess.Popen(programs.command(args) if listed else args, env=env or self.env, stdout=out, stderr=subprocess.STDOUT,
                                        stdin=subprocess.DEVNULL, start_new_session=True, **kwargs)
         self.processes.append(process)
         return process
@@ -484,7 +487,7 @@ class Desktop:
         (services the bus starts inherit it). Without one, the program and
         the window managers that want a bus would start one each through
         X11 autolaunch, which outlives them."""
-        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+        out = subprocess.run(programs.command(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"]),
                              env=self.env, capture_output=True, text=True, timeout=10, check=True).stdout.split()
         self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
         self.bus_pid = int(out[1])
@@ -543,7 +546,7 @@ class Desktop:
         raise NotImplementedError
 
     def xdotool(self, *args):
-        subprocess.run(["xdotool", *args], env=dict(self.env, DISPLAY=self.input_display),
+        subprocess.run(programs.command(["xdotool", *args]), env=dict(self.env, DISPLAY=self.input_display),
                        check=True, timeout=30, capture_output=True)
 
     def key(self, *keys):
@@ -556,7 +559,7 @@ class Desktop:
         self.xdotool("type", "--delay", "40", "--", text)
 
     def pointer(self):
-        out = subprocess.run(["xdotool", "getmouselocation"], env=dict(self.env, DISPLAY=self.input_display),
+        out = subprocess.run(programs.command(["xdotool", "getmouselocation"]), env=dict(self.env, DISPLAY=self.input_display),
                              capture_output=True, text=True, timeout=10).stdout
         match = re.match(r"x:(-?\d+) y:(-?\d+)", out)
         return (int(match.group(1)), int(match.group(2))) if match else None
@@ -644,6 +647,9 @@ class NestedCompositor(Desktop):
         self.places_windows = xwayland
 
     def start(self):
+        if self.xwayland:
+            # The compositor starts it, and says little when it is missing.
+            programs.path("Xwayland")
         with display_lock():
             self.input_display = self.start_xvfb()
             self.env["DISPLAY"] = self.input_display
@@ -681,7 +687,9 @@ class NestedCompositor(Desktop):
             if auth:
                 env["XAUTHORITY"] = str(auth[0])
         else:
-            env.update(WAYLAND_DISPLAY=self.socket, QT_QPA_PLATFORM="wayland")
+            # The protocol log, in the program's log: what the program asked
+            # of the compositor and what it was told, for a failure's report.
+            env.update(WAYLAND_DISPLAY=self.socket, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="1")
         return env
 
 
@@ -717,13 +725,13 @@ class KWinWayland(NestedCompositor):
         # The installed binary carries file capabilities, which a process
         # here may not take ("Operation not permitted"); a copy has none.
         binary = self.home / "kwin_wayland"
-        shutil.copy("/usr/bin/kwin_wayland", binary)
+        shutil.copy(programs.path("kwin_wayland"), binary)
         args = [str(binary), "--x11-display", self.input_display, "--width", str(SCREEN_WIDTH),
                 "--height", str(SCREEN_HEIGHT), "--socket", self.socket]
         if self.xwayland:
             args.append("--xwayland")
         env = {k: v for k, v in self.env.items() if k != "QT_QPA_PLATFORM"}
-        return self.spawn(args, "kwin_wayland.log", env=env)
+        return self.spawn(args, "kwin_wayland.log", env=env, listed=False)
 
 
 DESKTOPS = {

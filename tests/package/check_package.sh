@@ -37,9 +37,12 @@ pass() { echo "ok: $*"; }
 # A failure after which nothing further can be checked.
 abort() { echo "FAIL: $*" >&2; echo "== the package test FAILED" >&2; exit 1; }
 
+# Every program used below is a listed one, and installed: otherwise stop at
+# once, naming the package that provides it.
+source "$sourceDir/tests/programs/programs.sh"
 for tool in cpack dpkg-deb dpkg-query lintian appstreamcli desktop-file-validate readelf file \
     Xvfb xwininfo xprop weston; do
-    command -v "$tool" >/dev/null || abort "$tool is missing (./dev test installs it)"
+    program "$tool" >/dev/null || abort "the package test needs $tool"
 done
 
 rm -rf "$work"
