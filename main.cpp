@@ -8,6 +8,7 @@
 // display's frame rate; between slices the event loop handles the user.
 
 #include "canvas/form1.h"
+#include "desktop/desktop.h"
 #include "dialog/startup.h"
 #include "splash/splashsequence.h"
 #include "ui/screen.h"
@@ -27,6 +28,9 @@ int main(int argc, char *argv[])
     // The program ends only through the quit confirmation, never because its
     // last visible window closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    // What the program asks of the window manager or compositor, from what
+    // this one offers.
+    desktop::start();
 
     // With every output off (a monitor not plugged in yet), the windows
     // would have no screen to appear on: they wait for the first one.

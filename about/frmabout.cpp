@@ -1,10 +1,10 @@
 #include "about/frmabout.h"
 
+#include "desktop/desktop.h"
 #include "quorlith/identity.h"
 #include "ui/messagebox.h"
 #include "ui/process.h"
 #include "ui/singlewindow.h"
-#include "ui/windowmanager.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -67,8 +67,8 @@ frmAbout::frmAbout(QWidget *parent)
     // maximise button, no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    ui::keepFixedDialogFrame(this);
-    ui::keepOutOfTaskbar(this);
+    desktop::keepFixedDialogFrame(this);
+    desktop::keepOutOfTaskbar(this);
     setAttribute(Qt::WA_DeleteOnClose);
     const QPixmap icon(QStringLiteral(":/icon.png"));
     if (!icon.isNull())

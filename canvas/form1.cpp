@@ -1,10 +1,10 @@
 #include "canvas/form1.h"
 
+#include "desktop/desktop.h"
 #include "engine/numeric.h"
 #include "ui/keys.h"
 #include "ui/messagebox.h"
 #include "ui/twips.h"
-#include "ui/windowmanager.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -36,7 +36,7 @@ Form1::Form1(QWidget *parent)
     , m_stepper([this] { engine::step(*this, m_surface); })
 {
     setWindowTitle(QStringLiteral("Form1"));
-    ui::keepOutOfTaskbar(this);
+    desktop::keepOutOfTaskbar(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     // The design size until Form_Load sizes the window to the screen.
@@ -106,7 +106,7 @@ void Form1::followScreen(QScreen *screen)
 
 void Form1::takeKeyboard()
 {
-    ui::activate(this);
+    desktop::giveKeyboard(this);
 }
 
 void Form1::resizeEvent(QResizeEvent *event)

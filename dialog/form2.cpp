@@ -1,12 +1,12 @@
 #include "dialog/form2.h"
 
 #include "about/frmabout.h"
+#include "desktop/desktop.h"
 #include "canvas/form1.h"
 #include "dialog/number.h"
 #include "ui/messagebox.h"
 #include "ui/singlewindow.h"
 #include "ui/twips.h"
-#include "ui/windowmanager.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -78,7 +78,8 @@ Form2::Form2(Form1 &canvas, QWidget *parent)
     m_zoom = ui::designZoom();
 
     createMenus();
-    ui::trackPlacement(this);
+    desktop::trackPlacement(this);
+    desktop::keepPlacement(this);
     auto *client = new QWidget(this);
     createControls(client);
     setCentralWidget(client);
@@ -355,6 +356,13 @@ void Form2::setSettings(const PatternSettings &s)
 void showForm2(Form1 &canvas)
 {
     ui::showSingleWindow(theForm2(), [&canvas] { return new Form2(canvas); });
+}
+
+void showForm2Quietly(Form1 &canvas)
+{
+    if (!theForm2())
+        theForm2() = new Form2(canvas);
+    desktop::showQuietly(theForm2());
 }
 
 Form2 *existingForm2()

@@ -106,6 +106,8 @@ private:
 // Shows the one "Pattern Maker" dialog, creating it (with the design-time
 // values) when it does not exist, and brings it to the front with the focus.
 void showForm2(Form1 &canvas);
+// Shows the dialog without taking the keyboard from where the user is.
+void showForm2Quietly(Form1 &canvas);
 
 // The dialog if it exists (it is discarded when closed), else nullptr.
 Form2 *existingForm2();

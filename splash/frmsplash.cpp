@@ -2,7 +2,7 @@
 
 #include "ui/twips.h"
 #include "ui/keys.h"
-#include "ui/windowmanager.h"
+#include "desktop/desktop.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -32,7 +32,7 @@ frmSplash::frmSplash(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     // Set after the window flags, which it may extend.
-    ui::keepOutOfTaskbar(this);
+    desktop::keepOutOfTaskbar(this);
 
     QScreen *screen = QGuiApplication::primaryScreen();
     const ui::TwipScale scale(ui::twipsPerPixel(screen));

@@ -1,7 +1,7 @@
 #include "ui/messagebox.h"
 
 #include "quorlith/identity.h"
-#include "ui/windowmanager.h"
+#include "desktop/desktop.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -20,7 +20,7 @@ Answer showMessageBox(const MessageRequest &request)
     QMessageBox box(owner);
     // A message box has a title and a close button, nothing to minimise.
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    keepFixedDialogFrame(&box);
+    desktop::keepFixedDialogFrame(&box);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(request.title.isEmpty() ? QString::fromUtf8(quorlith::identity::title) : request.title);
     box.setText(request.text);
@@ -37,10 +37,11 @@ Answer showMessageBox(const MessageRequest &request)
         box.setDefaultButton(QMessageBox::Ok);
         box.exec();
     }
-    // Hand the focus back: some window managers do not return it to a
-    // window kept out of the taskbar, such as the canvas.
+    // The keyboard goes back to the owner in answer to the key or click that
+    // closed the box: some window managers do not return it to a window
+    // kept out of the taskbar, such as the canvas.
     if (owner && owner->isVisible())
-        activate(owner);
+        desktop::giveKeyboard(owner);
     return answer;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/windowmanager.h"
+#include "desktop/desktop.h"
 
 #include <QPointer>
 
@@ -14,7 +14,7 @@ void showSingleWindow(QPointer<Window> &window, Create create)
 {
     if (!window)
         window = create();
-    bringToFront(window);
+    desktop::bringToFront(window);
 }
 
 } // namespace ui

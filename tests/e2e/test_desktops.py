@@ -192,10 +192,15 @@ def face_colour(shot):
 def wait_dialog_over_canvas(desktop, program):
     """The canvas in its face colour with the dialog on it: the face colour
     covers most of the screen and the dialog's captions show dark text."""
+    last_face = [None]
+
     def shown():
         shot = desktop.screenshot("dialog")
         face = face_colour(shot)
-        if face is None or shot.count(face, 0) < SCREEN_WIDTH * SCREEN_HEIGHT // 3:
+        # The same face colour twice in a row: a compositor that fades
+        # windows in shows them lighter or darker for a few frames.
+        steady, last_face[0] = face == last_face[0], face
+        if face is None or not steady or shot.count(face, 0) < SCREEN_WIDTH * SCREEN_HEIGHT // 3:
             return None
         dark = int(np.all(shot.pixels < 100, axis=2).sum())
         return (shot, face) if dark > 1000 else None
@@ -332,9 +337,11 @@ def open_about(desktop, program, face, shot):
         if desktop.x11:
             window = desktop.x11.open_menu(program.pid)
             return desktop.x11.geometry(window) if window else None
-        # The menu is what changed below the menu bar's text.
+        # The menu is what changed in the dialog below the menu bar's text.
+        # Only there: on its way to the corner where it is parked, the
+        # compositor's pointer may show anywhere else on the screen.
         after = desktop.screenshot("help-menu")
-        changed = after.diff_bbox(shot, 0, Rect(0, text_bottom + 3, SCREEN_WIDTH, SCREEN_HEIGHT))
+        changed = after.diff_bbox(shot, 0, Rect(area.x, text_bottom + 3, area.w, area.bottom - text_bottom - 3))
         return changed if changed and changed.w >= 30 and changed.h >= 15 else None
 
     popup = wait_until(menu, 5, interval=0.2)

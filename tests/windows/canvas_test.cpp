@@ -6,7 +6,9 @@
 #include "ui/twips.h"
 
 #include <QEventLoop>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
@@ -185,6 +187,36 @@ private slots:
         QVERIFY(form.isVisible());
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].title, QStringLiteral("Exit"));
+    }
+
+    void aClickAnywhereOnTheCanvasShowsTheDialog_data()
+    {
+        // Where the button is released, in the canvas's fractional pixels
+        // (compositors report sub-pixel pointer positions), as a share of
+        // its size plus pixels.
+        QTest::addColumn<QPointF>("share");
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("middle") << QPointF(0.5, 0.5) << QPointF() << true;
+        QTest::newRow("top left pixel") << QPointF(0, 0) << QPointF(0.2, 0.2) << true;
+        QTest::newRow("last pixel, right of its middle") << QPointF(1, 1) << QPointF(-0.2, -0.4) << true;
+        QTest::newRow("beyond the right edge") << QPointF(1, 0.5) << QPointF(0.5, 0) << false;
+        QTest::newRow("above the top edge") << QPointF(0.5, 0) << QPointF(0, -0.5) << false;
+    }
+    void aClickAnywhereOnTheCanvasShowsTheDialog()
+    {
+        QFETCH(QPointF, share);
+        QFETCH(QPointF, offset);
+        QFETCH(bool, shows);
+        Form1 form;
+        form.resize(1024, 768);
+        int shown = 0;
+        form.setShowDialog([&shown] { ++shown; });
+        const QPointF at(share.x() * form.width() + offset.x(), share.y() * form.height() + offset.y());
+        QMouseEvent release(QEvent::MouseButtonRelease, at, form.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&form, &release);
+        QCOMPARE(shown, shows ? 1 : 0);
     }
 
     void mainStartsARunThatDrawsIntoTheKeptImage()

@@ -1,4 +1,4 @@
-#include "ui/x11properties.h"
+#include "desktop/x11.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace ui::x11 {
+namespace desktop::x11 {
 namespace {
 
 // The Motif window-manager hints, as window managers read them.
@@ -66,11 +66,6 @@ xcb_window_t rootOf(xcb_connection_t *connection)
 }
 
 } // namespace
-
-bool isActive()
-{
-    return connection() != nullptr;
-}
 
 bool isXwayland()
 {
@@ -138,12 +133,56 @@ void setFixedDialogMotifHints(QWidget *window)
     xcb_flush(c);
 }
 
-void focusOwnWindow(QWidget *window)
+bool supports(const char *atom)
 {
     xcb_connection_t *c = connection();
-    if (!c || !window->isVisible() || !QApplication::activeWindow())
+    if (!c)
+        return false;
+    const std::vector<xcb_atom_t> supported = atomProperty(c, rootOf(c), internAtom(c, "_NET_SUPPORTED"));
+    return std::find(supported.begin(), supported.end(), internAtom(c, atom)) != supported.end();
+}
+
+void requestActivation(QWidget *window, std::uint32_t time)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
         return;
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    QWidget *active = QApplication::activeWindow();
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = internAtom(c, "_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = sourceApplication;
+    message.data.data32[1] = time;
+    message.data.data32[2] = active && active->internalWinId() ? xcb_window_t(active->internalWinId()) : XCB_NONE;
+    xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+}
+
+bool programHasFocus()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_NONE);
+    std::free(reply);
+    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [focus](QWidget *window) {
+        return window->internalWinId() && xcb_window_t(window->internalWinId()) == focus;
+    });
+}
+
+void setFocus(QWidget *window, std::uint32_t time)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), time);
     xcb_flush(c);
 }
 
@@ -180,4 +219,4 @@ void announcePosition(QWidget *window, QPoint rootPosition)
     xcb_flush(c);
 }
 
-} // namespace ui::x11
+} // namespace desktop::x11

@@ -1,0 +1,33 @@
+#pragma once
+
+// The backends of desktop.h, one per kind of system. Internal to the
+// desktop module.
+
+#include <QtGlobal>
+
+#include <memory>
+
+class QWidget;
+
+namespace desktop {
+
+class Backend
+{
+public:
+    virtual ~Backend() = default;
+
+    virtual void keepOutOfTaskbar(QWidget *window) = 0;
+    virtual void keepFixedDialogFrame(QWidget *window) = 0;
+    // userTime: the system's timestamp of the user's latest key press or
+    // mouse button in the program, 0 while there was none.
+    virtual void bringToFront(QWidget *window, quint64 userTime) = 0;
+    virtual void giveKeyboard(QWidget *window, quint64 userTime) = 0;
+    virtual void keepPlacement(QWidget *window) = 0;
+    virtual void trackPlacement(QWidget *window) = 0;
+};
+
+std::unique_ptr<Backend> makeX11Backend();
+std::unique_ptr<Backend> makeWaylandBackend();
+std::unique_ptr<Backend> makeOtherBackend();
+
+} // namespace desktop

@@ -1,0 +1,128 @@
+#include "desktop/desktop.h"
+
+#include "desktop/backend.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QInputEvent>
+#include <QWidget>
+
+namespace desktop {
+namespace {
+
+std::unique_ptr<Backend> &theBackend()
+{
+    static std::unique_ptr<Backend> backend;
+    return backend;
+}
+
+Backend &backend()
+{
+    if (!theBackend())
+        start();
+    return *theBackend();
+}
+
+// Remembers the system's timestamp of the user's latest key press or mouse
+// button in any of the program's windows: the event that a request for the
+// keyboard answers.
+class UserTime : public QObject
+{
+public:
+    using QObject::QObject;
+    quint64 latest = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            latest = std::max(latest, static_cast<QInputEvent *>(event)->timestamp());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+UserTime *userTime()
+{
+    static UserTime *time = [] {
+        auto *filter = new UserTime(qApp);
+        qApp->installEventFilter(filter);
+        return filter;
+    }();
+    return time;
+}
+
+} // namespace
+
+void start()
+{
+    const QString platform = QGuiApplication::platformName();
+#ifdef QUORLITH_X11_WAYLAND
+    if (platform == QLatin1String("xcb"))
+        theBackend() = makeX11Backend();
+    else if (platform.startsWith(QLatin1String("wayland")))
+        theBackend() = makeWaylandBackend();
+    else
+#endif
+        theBackend() = makeOtherBackend();
+    userTime();
+}
+
+void keepOutOfTaskbar(QWidget *window)
+{
+    backend().keepOutOfTaskbar(window);
+}
+
+void keepFixedDialogFrame(QWidget *window)
+{
+    backend().keepFixedDialogFrame(window);
+}
+
+void bringToFront(QWidget *window)
+{
+    if (window)
+        backend().bringToFront(window, userTime()->latest);
+}
+
+void giveKeyboard(QWidget *window)
+{
+    if (window && window->isVisible())
+        backend().giveKeyboard(window, userTime()->latest);
+}
+
+void showQuietly(QWidget *window)
+{
+    // The toolkit asks the system for no focus (on X11 a user time of 0,
+    // which window managers read as "no user action asked for this").
+    const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window->show();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+}
+
+bool programHasKeyboard()
+{
+    // As the system last said: focus in and out on X11, keyboard enter and
+    // leave on Wayland.
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+void keepPlacement(QWidget *window)
+{
+    backend().keepPlacement(window);
+}
+
+void trackPlacement(QWidget *window)
+{
+    backend().trackPlacement(window);
+}
+
+} // namespace desktop

@@ -1,0 +1,47 @@
+// Every other system Qt runs on (Windows, macOS, offscreen): the toolkit's
+// own flags and requests.
+
+#include "desktop/backend.h"
+
+#include <QWidget>
+
+namespace desktop {
+namespace {
+
+class OtherBackend : public Backend
+{
+public:
+    void keepOutOfTaskbar(QWidget *window) override
+    {
+        // A tool window stays out of the taskbar where the toolkit maps the
+        // flag to the system's own notion.
+        window->setWindowFlag(Qt::Tool, true);
+    }
+
+    void keepFixedDialogFrame(QWidget *) override {}
+
+    void bringToFront(QWidget *window, quint64) override
+    {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+
+    void giveKeyboard(QWidget *window, quint64) override
+    {
+        window->raise();
+        window->activateWindow();
+    }
+
+    void keepPlacement(QWidget *) override {}
+    void trackPlacement(QWidget *) override {}
+};
+
+} // namespace
+
+std::unique_ptr<Backend> makeOtherBackend()
+{
+    return std::make_unique<OtherBackend>();
+}
+
+} // namespace desktop

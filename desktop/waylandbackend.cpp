@@ -1,0 +1,98 @@
+// Wayland compositors: xdg-shell windows, which a program neither places nor
+// raises; activation through xdg_activation_v1 where the compositor offers
+// it (Qt asks for a token with the serial of the user's latest input and
+// activates the window with it).
+
+#include "desktop/backend.h"
+
+#include <QWidget>
+
+#include <wayland-client.h>
+
+#include <cstring>
+
+namespace desktop {
+namespace {
+
+// Whether the compositor announces a global of this interface, asked on a
+// connection of our own (Qt keeps its list of globals to itself).
+bool compositorOffers(const char *interface)
+{
+    wl_display *display = wl_display_connect(nullptr);
+    if (!display)
+        return false;
+    struct Probe
+    {
+        const char *interface;
+        bool found = false;
+    } probe{interface};
+    static const wl_registry_listener listener = {
+        [](void *data, wl_registry *, uint32_t, const char *name, uint32_t) {
+            auto *p = static_cast<Probe *>(data);
+            if (std::strcmp(name, p->interface) == 0)
+                p->found = true;
+        },
+        [](void *, wl_registry *, uint32_t) {},
+    };
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &probe);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return probe.found;
+}
+
+class WaylandBackend : public Backend
+{
+public:
+    WaylandBackend()
+        : m_activation(compositorOffers("xdg_activation_v1"))
+    {
+    }
+
+    // No taskbar protocol and no frame hints: the compositor decides.
+    void keepOutOfTaskbar(QWidget *) override {}
+    void keepFixedDialogFrame(QWidget *) override {}
+
+    void bringToFront(QWidget *window, quint64) override
+    {
+        if (!window->isVisible()) {
+            // A window mapped anew is put in front by every compositor.
+            window->show();
+            window->activateWindow();
+        } else if (m_activation) {
+            window->raise();
+            window->activateWindow();
+        } else {
+            // Without the activation protocol (weston 10) a compositor
+            // offers no way for a program to bring its shown window forward:
+            // mapping it anew is the one request they all honour, and on
+            // Wayland the compositor places it anyway.
+            window->hide();
+            window->show();
+        }
+    }
+
+    void giveKeyboard(QWidget *window, quint64) override
+    {
+        // Where the compositor has no activation protocol it gives the
+        // keyboard to the window below the one that went away.
+        if (m_activation)
+            window->activateWindow();
+    }
+
+    void keepPlacement(QWidget *) override {}
+    void trackPlacement(QWidget *) override {}
+
+private:
+    const bool m_activation;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> makeWaylandBackend()
+{
+    return std::make_unique<WaylandBackend>();
+}
+
+} // namespace desktop

@@ -1,0 +1,54 @@
+#pragma once
+
+// Window properties and requests of the X11 backend that Qt offers no flag
+// for, through xcb, the library Qt itself talks to the X server with.
+// Compiled only where X11 is; each function does nothing unless the program
+// runs on the xcb platform.
+
+#include <initializer_list>
+#include <cstdint>
+#include <optional>
+
+class QPoint;
+
+class QWidget;
+
+namespace desktop::x11 {
+
+// True when that X server is XWayland, whose window manager is a Wayland
+// compositor's.
+bool isXwayland();
+
+// Adds the named _NET_WM_STATE atoms to window's state: in the property
+// while the window is unmapped (the window manager reads it at map time)
+// and by a client message when it is mapped.
+void addNetWmStates(QWidget *window, std::initializer_list<const char *> states);
+
+// Motif hints for a fixed dialog: title bar with menu and close, no
+// minimise or maximise, no resizing.
+void setFixedDialogMotifHints(QWidget *window);
+
+// True when the window manager lists the atom in _NET_SUPPORTED.
+bool supports(const char *atom);
+
+// Asks the window manager to activate window (_NET_ACTIVE_WINDOW, source
+// indication: an application) in answer to the user's event at time.
+void requestActivation(QWidget *window, std::uint32_t time);
+
+// True when the X server has the keyboard focus on one of the program's
+// windows.
+bool programHasFocus();
+
+// Moves the keyboard focus to window as of time, the user's event that asks
+// for it (a client may move the focus between its own windows; the server
+// ignores a request older than the focus's last change).
+void setFocus(QWidget *window, std::uint32_t time);
+
+// Where the X server has window's top-left corner, in root coordinates.
+std::optional<QPoint> rootPosition(QWidget *window);
+
+// Tells the toolkit where window really is, as window managers do after
+// moving a frame (a synthetic ConfigureNotify in root coordinates).
+void announcePosition(QWidget *window, QPoint rootPosition);
+
+} // namespace desktop::x11

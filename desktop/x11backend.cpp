@@ -1,0 +1,174 @@
+// X11 window managers: window properties and client messages as EWMH and
+// ICCCM describe them. Also the backend of XWayland, whose window manager is
+// the Wayland compositor's.
+
+#include "desktop/backend.h"
+#include "desktop/x11.h"
+
+#include <QEvent>
+#include <QMenu>
+#include <QWidget>
+
+#include <functional>
+
+namespace desktop {
+namespace {
+
+// Runs an action on a window each time it is about to be shown or has been
+// hidden: window managers drop their facts when a window is withdrawn, and
+// the toolkit rewrites its own hints at every show.
+class OnEvent : public QObject
+{
+public:
+    OnEvent(QWidget *window, QEvent::Type type, std::function<void(QWidget *)> action)
+        : QObject(window)
+        , m_type(type)
+        , m_action(std::move(action))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_action(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void(QWidget *)> m_action;
+};
+
+// What the toolkit misses of window's position, in pixels; tells the
+// toolkit the real position when it differs.
+QPoint syncPosition(QWidget *window)
+{
+    // Positions are compared in X's pixels, which are the toolkit's own
+    // unless it scales its windows.
+    const std::optional<QPoint> real = x11::rootPosition(window);
+    if (!real || window->devicePixelRatio() != 1.0)
+        return {};
+    const QPoint missed = *real - window->mapToGlobal(QPoint(0, 0));
+    if (!missed.isNull())
+        x11::announcePosition(window, *real);
+    return missed;
+}
+
+// Some window managers (weston's for XWayland) place a window without
+// telling the program where: the position is read from the X server
+// whenever the window is activated or one of its menus opens, and the menu
+// is moved by what was missed.
+class PlacementTracker : public QObject
+{
+public:
+    explicit PlacementTracker(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+        for (QMenu *menu : window->findChildren<QMenu *>())
+            menu->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::WindowActivate) {
+            syncPosition(m_window);
+        } else if (watched != m_window && event->type() == QEvent::Show) {
+            // The menu was placed from the stale position and is not mapped
+            // yet: moving it now puts it under its title.
+            auto *menu = static_cast<QWidget *>(watched);
+            const QPoint missed = syncPosition(m_window);
+            if (!missed.isNull())
+                menu->move(menu->pos() + missed);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+class X11Backend : public Backend
+{
+public:
+    X11Backend()
+        : m_activeWindowMessage(x11::supports("_NET_ACTIVE_WINDOW"))
+    {
+    }
+
+    void keepOutOfTaskbar(QWidget *window) override
+    {
+        new OnEvent(window, QEvent::Show, [](QWidget *w) {
+            x11::addNetWmStates(w, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+        });
+    }
+
+    void keepFixedDialogFrame(QWidget *window) override
+    {
+        new OnEvent(window, QEvent::Show, &x11::setFixedDialogMotifHints);
+    }
+
+    void bringToFront(QWidget *window, quint64 userTime) override
+    {
+        // A window shown anew is given the focus by the window manager's own
+        // rules (the toolkit sets its user time); one already shown is asked
+        // for.
+        const bool shown = window->isVisible();
+        window->show();
+        window->raise();
+        if (shown)
+            activate(window, userTime);
+    }
+
+    void giveKeyboard(QWidget *window, quint64 userTime) override
+    {
+        // The focus may move between the program's own windows at once, with
+        // the time of the user's event that asks for it: the window
+        // manager's activation comes a moment later, and a key typed in
+        // between would be lost.
+        if (userTime != 0 && x11::programHasFocus())
+            x11::setFocus(window, std::uint32_t(userTime));
+        window->raise();
+        activate(window, userTime);
+    }
+
+    void keepPlacement(QWidget *window) override
+    {
+        // A window shown again without a position of the program's own is
+        // placed by the window manager's rules (openbox: top left). Where
+        // the user left it becomes the position the program asks for.
+        new OnEvent(window, QEvent::Hide, [](QWidget *w) { w->move(w->pos()); });
+    }
+
+    void trackPlacement(QWidget *window) override
+    {
+        new PlacementTracker(window);
+    }
+
+private:
+    void activate(QWidget *window, quint64 userTime)
+    {
+        if (m_activeWindowMessage && userTime != 0)
+            x11::requestActivation(window, std::uint32_t(userTime));
+        else
+            // No user event yet (the dialog opening at start-up), or a window
+            // manager without _NET_ACTIVE_WINDOW: the toolkit's request, with
+            // the latest time the X server told it.
+            window->activateWindow();
+    }
+
+    const bool m_activeWindowMessage;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> makeX11Backend()
+{
+    return std::make_unique<X11Backend>();
+}
+
+} // namespace desktop
