@@ -83,8 +83,9 @@ Form2::Form2(Form1 &canvas, QWidget *parent)
     createControls(client);
     setCentralWidget(client);
     arrangeTabOrder();
-    // The design-time settings; the text boxes keep their design-time texts,
-    // which read those values.
+    // The design-time settings, written once in PatternSettings: the boxes
+    // show them in the user's notation ("3,14156" in German), so "Ready!"
+    // reads them back as the same values in every locale.
     setSettings(PatternSettings());
 
     const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), m_zoom);
@@ -126,8 +127,9 @@ void Form2::createControls(QWidget *client)
         place(text, left, top, width, height);
         return text;
     };
-    const auto textBox = [&](QWidget *parent, const char *text, int left, int top, int width) {
-        auto *edit = new QLineEdit(QString::fromUtf8(text), parent);
+    // Its text comes from the design-time settings (setSettings).
+    const auto textBox = [&](QWidget *parent, int left, int top, int width) {
+        auto *edit = new QLineEdit(parent);
         place(edit, left, top, width, 285);
         return edit;
     };
@@ -153,7 +155,7 @@ void Form2::createControls(QWidget *client)
     place(DrawSize, 3840, 360, 1575, 375);
 
     Label6 = label(client, "Pi", 3960, 960, 255, 255);
-    PiBox = textBox(client, "3.14156", 4320, 960, 975);
+    PiBox = textBox(client, 4320, 960, 975);
 
     Label5 = label(client, "Red  Green  Blue", 3960, 1440, 1335, 255);
     RedSlider = makeSlider(Qt::Vertical, 0, 255, 38, client);
@@ -165,15 +167,15 @@ void Form2::createControls(QWidget *client)
 
     Frame3 = frame("Values", 0, 1560, 1815, 1695);
     Label1 = label(Frame3, "Radius from center", 240, 360, 1335, 255);
-    centerRadius = textBox(Frame3, "1000", 240, 600, 1335);
+    centerRadius = textBox(Frame3, 240, 600, 1335);
     Label3 = label(Frame3, "Circle Radius", 240, 960, 1335, 255);
-    RadiusOfCircle = textBox(Frame3, "1000", 240, 1200, 1335);
+    RadiusOfCircle = textBox(Frame3, 240, 1200, 1335);
 
     Frame5 = frame("Increments", 1920, 1560, 1815, 1695);
     Label4 = label(Frame5, "Frequency", 240, 360, 855, 255);
-    Freq = textBox(Frame5, ".1", 240, 600, 975);
+    Freq = textBox(Frame5, 240, 600, 975);
     RadiusPro = label(Frame5, "Radius from Center", 240, 960, 1455, 255);
-    RadCenter = textBox(Frame5, ".01", 240, 1200, 1215);
+    RadCenter = textBox(Frame5, 240, 1200, 1215);
 
     Check1 = new QCheckBox(QStringLiteral("Line Type is bound"), client);
     place(Check1, 120, 3360, 1815, 375);
@@ -329,13 +331,14 @@ void Form2::setSettings(const PatternSettings &s)
                 button->setChecked(true);
         }
     };
-    // A box keeps its text when that already reads the value (".1" stays
-    // ".1"); a missing value empties it.
+    // A box keeps its text when that already reads the value (a user's
+    // "0.10" stays); otherwise it shows the value in the user's notation. A
+    // missing value empties it.
     const auto write = [](QLineEdit *box, const std::optional<double> &value) {
         if (!value)
             box->clear();
         else if (number(box->text()) != value)
-            box->setText(QString::number(*value, 'g', 17));
+            box->setText(numberText(*value));
     };
     select(s.theDew, {{Sine, "sin"}, {Cosine, "cos"}, {Tangent, "tan"}});
     select(s.theDewette, {{Ysine, "sin"}, {ycosine, "cos"}, {ytangent, "tan"}});
