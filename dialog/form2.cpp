@@ -206,6 +206,30 @@ void Form2::createControls(QWidget *client)
     for (const auto &[widget, name] : names)
         widget->setObjectName(QString::fromUtf8(name));
 
+    // What assistive technology announces: each box and slider by the caption
+    // beside it (a label's buddy; the labels have no '&', so nothing visible
+    // changes and no shortcut appears). One caption, "Red  Green  Blue",
+    // stands over three sliders: each takes its word of it. Inside a frame
+    // the frame's title describes a control, so the two captions that read
+    // alike ("Radius from center" and "Radius from Center") and the two of
+    // each of "Sine", "Cosine" and "Tangent" say which group they are in.
+    Label2->setBuddy(DrawSize);
+    Label6->setBuddy(PiBox);
+    Label1->setBuddy(centerRadius);
+    Label3->setBuddy(RadiusOfCircle);
+    Label4->setBuddy(Freq);
+    RadiusPro->setBuddy(RadCenter);
+    const QStringList colours = Label5->text().split(u' ', Qt::SkipEmptyParts);
+    const QList<QSlider *> colourSliders{RedSlider, GreenSlider, BlueSlider};
+    for (qsizetype i = 0; i < colourSliders.size() && i < colours.size(); ++i)
+        colourSliders[i]->setAccessibleName(colours[i]);
+    for (QGroupBox *group : {Frame1, Frame2, Frame3, Frame4, Frame5}) {
+        for (QWidget *control : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!qobject_cast<QLabel *>(control))
+                control->setAccessibleDescription(group->title());
+        }
+    }
+
     // Labels and frames take no focus.
     for (QWidget *w : std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, Frame4, Frame5, Label1, Label2,
                                                        Label3, Label4, Label5, Label6, RadiusPro, Line1})
