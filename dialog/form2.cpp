@@ -8,6 +8,7 @@
 #include "ui/twips.h"
 #include "ui/windowmanager.h"
 
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QGroupBox>
@@ -26,6 +27,17 @@ namespace {
 // Design of the window, in twips.
 constexpr int clientWidth = 5490;
 constexpr int clientHeight = 3975;
+
+// The rule along the top edge is a separator to assistive technology, not
+// the nameless frame a plain QFrame is announced as.
+QAccessibleInterface *ruleAccessible(const QString &className, QObject *object)
+{
+    auto *frame = qobject_cast<QFrame *>(object);
+    if (className != QLatin1String("QFrame") || !frame
+        || (frame->frameShape() != QFrame::HLine && frame->frameShape() != QFrame::VLine))
+        return nullptr;
+    return new QAccessibleWidget(frame, QAccessible::Separator);
+}
 
 QPointer<Form2> &theForm2()
 {
@@ -74,6 +86,12 @@ Form2::Form2(Form1 &canvas, QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Pattern Maker"));
+    // Asked before the toolkit's own factory, which was installed earlier.
+    static const bool rulesAreSeparators = [] {
+        QAccessible::installFactory(ruleAccessible);
+        return true;
+    }();
+    Q_UNUSED(rulesAreSeparators);
     setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     m_zoom = ui::designZoom();
 

@@ -746,14 +746,16 @@ DESKTOPS = {
 
 
 class Program:
-    """The quorlith binary, started on a desktop. Its output goes to
-    program-N.log in the artifacts."""
+    """The quorlith binary, started on a desktop, with the desktop's
+    environment and, where given, another PATH and more variables (env).
+    Its output goes to program-N.log in the artifacts."""
 
-    def __init__(self, desktop, binary, number, path=None):
+    def __init__(self, desktop, binary, number, path=None, env=None):
         self.desktop = desktop
-        env = desktop.program_env()
+        program_env = desktop.program_env()
         if path is not None:
-            env["PATH"] = str(path)
+            program_env["PATH"] = str(path)
+        env = dict(program_env, **(env or {}))
         self.log = desktop.artifacts / f"program-{number}.log"
         with open(self.log, "w") as out:
             self.process = subprocess.Popen([binary], env=env, stdout=out, stderr=subprocess.STDOUT,

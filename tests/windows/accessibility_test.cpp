@@ -161,6 +161,7 @@ private slots:
         addRow("dialog", "RadiusPro", "Radius from Center", R::StaticText, "", "");
         addRow("dialog", "RadCenter", "Radius from Center", R::EditableText, "Increments", ".01");
         addRow("dialog", "Check1", "Line Type is bound", R::CheckBox, "", "not checked");
+        addRow("dialog", "Line1", "", R::Separator, "", "");
         addRow("about", "", "About Quorlith", R::Dialog, "", "");
         addRow("about", "picIcon", "Quorlith", R::Graphic, "", "");
         addRow("about", "lblTitle", "Quorlith", R::StaticText, "", "");
