@@ -62,8 +62,9 @@ class Node:
         return [node for node in self.walk() if node.role == role and (name is None or node.name == name)]
 
     def texts(self):
-        """The names of the labels under this one, in the tree's order."""
-        return [node.name for node in self.walk() if node.role == "label"]
+        """The names of the labels under this one that show, in the tree's
+        order."""
+        return [node.name for node in self.walk() if node.role == "label" and "showing" in node.states]
 
     def __str__(self):
         parts = [self.role, repr(self.name)]

@@ -801,12 +801,13 @@ def wait_no_window(x11, name, timeout=5):
         f'the window "{name}" should have gone within {timeout} s, but it is still open'
 
 
-def start_to_canvas(desktop, quorlith):
-    """Starts the program and closes the dialog that opens over the canvas by
-    itself (Alt+F4, which does not end the program); returns the program and
-    the canvas's window."""
+def start_to_canvas(desktop, quorlith, **options):
+    """Starts the program (with the options of the quorlith fixture) and
+    closes the dialog that opens over the canvas by itself (Alt+F4, which
+    does not end the program); returns the program and the canvas's
+    window."""
     x11 = desktop.x11
-    program = quorlith()
+    program = quorlith(**options)
     canvas = wait_window(x11, "Form1", START_TIMEOUT)
     wait_window(x11, "Pattern Maker", 5)
     desktop.screenshot("settings-dialog")

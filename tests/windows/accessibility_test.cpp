@@ -6,13 +6,13 @@
 #include "ui/messagebox.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSlider>
-#include <QAccessible>
-#include <QMessageBox>
 #include <QTimer>
 
 #include <memory>
@@ -169,8 +169,7 @@ private slots:
         addRow("about", "lblDescription", "by the Quorlith team    quorlith@example.org", R::StaticText, "", "");
         addRow("about", "Label1", "Home page:  https://quorlith.example.org/", R::StaticText, "", "");
         addRow("about", "lblDisclaimer",
-               "This program is free to copy and share. It comes with no warranty of any kind.", R::StaticText, "",
-               "");
+               "This program is free to copy and share. It comes with no warranty of any kind.", R::StaticText, "", "");
         addRow("about", "cmdOK", "OK", R::Button, "", "");
         addRow("about", "cmdSysInfo", "System Info...", R::Button, "", "");
         addRow("canvas", "", "Pattern", R::Canvas, "A click shows the Pattern Maker; Esc asks to quit.", "");
@@ -191,8 +190,8 @@ private slots:
         QVERIFY2(object, qPrintable(control));
         const Announcement seen = announcement(object);
         const Announcement expected{name, role, description, value};
-        QVERIFY2(seen.name == expected.name && seen.role == expected.role
-                     && seen.description == expected.description && seen.value == expected.value,
+        QVERIFY2(seen.name == expected.name && seen.role == expected.role && seen.description == expected.description
+                     && seen.value == expected.value,
                  qPrintable(QStringLiteral("announced as %1; expected %2").arg(describe(seen), describe(expected))));
         QLocale::setDefault(QLocale::system());
     }
@@ -226,8 +225,7 @@ private slots:
         QStringList faults;
         QHash<QString, QString> said; // name and description -> control
         for (QWidget *control : top->findChildren<QWidget *>()) {
-            if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(top)
-                || qobject_cast<QMenu *>(control))
+            if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(top) || qobject_cast<QMenu *>(control))
                 continue;
             const Announcement a = announcement(control);
             if (a.name.trimmed().isEmpty())
