@@ -81,6 +81,9 @@ frmAbout::frmAbout(QWidget *parent)
     picIcon->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     picIcon->setLineWidth(2);
     picIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The program's picture, named for assistive technology by the title
+    // it stands beside.
+    picIcon->setAccessibleName(title);
     lblTitle = makeLabel(this, "lblTitle", title, true);
     lblVersion = makeLabel(this, "lblVersion", QStringLiteral("Version 1.0"), false);
     lblDescription =

@@ -6,6 +6,7 @@
 #include "ui/messagebox.h"
 #include "ui/twips.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -29,6 +30,14 @@ std::int16_t saturate16(double value)
     return static_cast<std::int16_t>(std::clamp(value, double(std::numeric_limits<std::int16_t>::min()),
                                                 double(std::numeric_limits<std::int16_t>::max())));
 }
+// Assistive technology meets the canvas as a canvas, not as a filler window
+// named after its class: a picture that the pattern is drawn on.
+QAccessibleInterface *canvasAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(Form1::staticMetaObject.className()) && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Canvas);
+    return nullptr;
+}
 } // namespace
 
 Form1::Form1(QWidget *parent)
@@ -36,6 +45,13 @@ Form1::Form1(QWidget *parent)
     , m_stepper([this] { engine::step(*this, m_surface); })
 {
     setWindowTitle(QStringLiteral("Form1"));
+    static const bool accessibleAsCanvas = [] {
+        QAccessible::installFactory(canvasAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsCanvas);
+    setAccessibleName(QStringLiteral("Pattern"));
+    setAccessibleDescription(QStringLiteral("A click shows the Pattern Maker; Esc asks to quit."));
     desktop::keepOutOfTaskbar(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);

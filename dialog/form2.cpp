@@ -8,6 +8,7 @@
 #include "ui/singlewindow.h"
 #include "ui/twips.h"
 
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QGroupBox>
@@ -26,6 +27,17 @@ namespace {
 // Design of the window, in twips.
 constexpr int clientWidth = 5490;
 constexpr int clientHeight = 3975;
+
+// The rule along the top edge is a separator to assistive technology, not
+// the nameless frame a plain QFrame is announced as.
+QAccessibleInterface *ruleAccessible(const QString &className, QObject *object)
+{
+    auto *frame = qobject_cast<QFrame *>(object);
+    if (className != QLatin1String("QFrame") || !frame
+        || (frame->frameShape() != QFrame::HLine && frame->frameShape() != QFrame::VLine))
+        return nullptr;
+    return new QAccessibleWidget(frame, QAccessible::Separator);
+}
 
 QPointer<Form2> &theForm2()
 {
@@ -74,6 +86,12 @@ Form2::Form2(Form1 &canvas, QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Pattern Maker"));
+    // Asked before the toolkit's own factory, which was installed earlier.
+    static const bool rulesAreSeparators = [] {
+        QAccessible::installFactory(ruleAccessible);
+        return true;
+    }();
+    Q_UNUSED(rulesAreSeparators);
     setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     m_zoom = ui::designZoom();
 
@@ -84,8 +102,9 @@ Form2::Form2(Form1 &canvas, QWidget *parent)
     createControls(client);
     setCentralWidget(client);
     arrangeTabOrder();
-    // The design-time settings; the text boxes keep their design-time texts,
-    // which read those values.
+    // The design-time settings, written once in PatternSettings: the boxes
+    // show them in the user's notation ("3,14156" in German), so "Ready!"
+    // reads them back as the same values in every locale.
     setSettings(PatternSettings());
 
     const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), m_zoom);
@@ -127,8 +146,9 @@ void Form2::createControls(QWidget *client)
         place(text, left, top, width, height);
         return text;
     };
-    const auto textBox = [&](QWidget *parent, const char *text, int left, int top, int width) {
-        auto *edit = new QLineEdit(QString::fromUtf8(text), parent);
+    // Its text comes from the design-time settings (setSettings).
+    const auto textBox = [&](QWidget *parent, int left, int top, int width) {
+        auto *edit = new QLineEdit(parent);
         place(edit, left, top, width, 285);
         return edit;
     };
@@ -154,7 +174,7 @@ void Form2::createControls(QWidget *client)
     place(DrawSize, 3840, 360, 1575, 375);
 
     Label6 = label(client, "Pi", 3960, 960, 255, 255);
-    PiBox = textBox(client, "3.14156", 4320, 960, 975);
+    PiBox = textBox(client, 4320, 960, 975);
 
     Label5 = label(client, "Red  Green  Blue", 3960, 1440, 1335, 255);
     RedSlider = makeSlider(Qt::Vertical, 0, 255, 38, client);
@@ -166,15 +186,15 @@ void Form2::createControls(QWidget *client)
 
     Frame3 = frame("Values", 0, 1560, 1815, 1695);
     Label1 = label(Frame3, "Radius from center", 240, 360, 1335, 255);
-    centerRadius = textBox(Frame3, "1000", 240, 600, 1335);
+    centerRadius = textBox(Frame3, 240, 600, 1335);
     Label3 = label(Frame3, "Circle Radius", 240, 960, 1335, 255);
-    RadiusOfCircle = textBox(Frame3, "1000", 240, 1200, 1335);
+    RadiusOfCircle = textBox(Frame3, 240, 1200, 1335);
 
     Frame5 = frame("Increments", 1920, 1560, 1815, 1695);
     Label4 = label(Frame5, "Frequency", 240, 360, 855, 255);
-    Freq = textBox(Frame5, ".1", 240, 600, 975);
+    Freq = textBox(Frame5, 240, 600, 975);
     RadiusPro = label(Frame5, "Radius from Center", 240, 960, 1455, 255);
-    RadCenter = textBox(Frame5, ".01", 240, 1200, 1215);
+    RadCenter = textBox(Frame5, 240, 1200, 1215);
 
     Check1 = new QCheckBox(QStringLiteral("Line Type is bound"), client);
     place(Check1, 120, 3360, 1815, 375);
@@ -204,6 +224,30 @@ void Form2::createControls(QWidget *client)
         {Command1, "Command1"}, {Line1, "Line1"}};
     for (const auto &[widget, name] : names)
         widget->setObjectName(QString::fromUtf8(name));
+
+    // What assistive technology announces: each box and slider by the caption
+    // beside it (a label's buddy; the labels have no '&', so nothing visible
+    // changes and no shortcut appears). One caption, "Red  Green  Blue",
+    // stands over three sliders: each takes its word of it. Inside a frame
+    // the frame's title describes a control, so the two captions that read
+    // alike ("Radius from center" and "Radius from Center") and the two of
+    // each of "Sine", "Cosine" and "Tangent" say which group they are in.
+    Label2->setBuddy(DrawSize);
+    Label6->setBuddy(PiBox);
+    Label1->setBuddy(centerRadius);
+    Label3->setBuddy(RadiusOfCircle);
+    Label4->setBuddy(Freq);
+    RadiusPro->setBuddy(RadCenter);
+    const QStringList colours = Label5->text().split(u' ', Qt::SkipEmptyParts);
+    const QList<QSlider *> colourSliders{RedSlider, GreenSlider, BlueSlider};
+    for (qsizetype i = 0; i < colourSliders.size() && i < colours.size(); ++i)
+        colourSliders[i]->setAccessibleName(colours[i]);
+    for (QGroupBox *group : {Frame1, Frame2, Frame3, Frame4, Frame5}) {
+        for (QWidget *control : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!qobject_cast<QLabel *>(control))
+                control->setAccessibleDescription(group->title());
+        }
+    }
 
     // Labels and frames take no focus.
     for (QWidget *w : std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, Frame4, Frame5, Label1, Label2,
@@ -330,13 +374,14 @@ void Form2::setSettings(const PatternSettings &s)
                 button->setChecked(true);
         }
     };
-    // A box keeps its text when that already reads the value (".1" stays
-    // ".1"); a missing value empties it.
+    // A box keeps its text when that already reads the value (a user's
+    // "0.10" stays); otherwise it shows the value in the user's notation. A
+    // missing value empties it.
     const auto write = [](QLineEdit *box, const std::optional<double> &value) {
         if (!value)
             box->clear();
         else if (number(box->text()) != value)
-            box->setText(QString::number(*value, 'g', 17));
+            box->setText(numberText(*value));
     };
     select(s.theDew, {{Sine, "sin"}, {Cosine, "cos"}, {Tangent, "tan"}});
     select(s.theDewette, {{Ysine, "sin"}, {ycosine, "cos"}, {ytangent, "tan"}});

@@ -123,3 +123,17 @@ std::optional<double> number(const QString &text, const QLocale &locale)
         return std::nullopt;
     return value;
 }
+
+QString numberText(double value, const QLocale &locale)
+{
+    QLocale notation = locale;
+    notation.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text = notation.toString(value, 'g', QLocale::FloatingPointShortest);
+    // "0.1" -> ".1", "-0.1" -> "-.1".
+    const QString sign = notation.negativeSign();
+    const qsizetype at = text.startsWith(sign) ? sign.size() : 0;
+    const QString zeroPoint = notation.zeroDigit() + notation.decimalPoint();
+    if (QStringView(text).mid(at).startsWith(zeroPoint))
+        text.remove(at, notation.zeroDigit().size());
+    return text;
+}

@@ -12,3 +12,10 @@
 // and values beyond the range of a double. Values too small for a double are
 // rounded (to 0 at the least), as any arithmetic would.
 std::optional<double> number(const QString &text, const QLocale &locale = QLocale());
+
+// The text the dialog writes for a number, in the locale's notation: the
+// fewest digits that read back as the same double, the locale's own digits,
+// decimal separator and exponent, no group separators, and a fraction
+// without the zero before its decimal separator, as the design writes ".1"
+// (",1" in German). number() reads it back as the value.
+QString numberText(double value, const QLocale &locale = QLocale());

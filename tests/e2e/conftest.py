@@ -93,13 +93,13 @@ def desktop(request, artifacts):
 
 @pytest.fixture
 def quorlith(desktop, binary):
-    """Starts the program on the test's desktop: quorlith() or
-    quorlith(path=FOLDER) to give it FOLDER as its PATH. Every program
-    started is stopped after the test."""
+    """Starts the program on the test's desktop: quorlith(), quorlith(path=FOLDER)
+    to give it FOLDER as its PATH, quorlith(env={"LANG": ...}) to add to or
+    change its environment. Every program started is stopped after the test."""
     started = []
 
-    def start(path=None):
-        program = desktops.Program(desktop, binary, len(started) + 1, path)
+    def start(path=None, env=None):
+        program = desktops.Program(desktop, binary, len(started) + 1, path, env)
         started.append(program)
         return program
 

@@ -754,14 +754,16 @@ DESKTOPS = {
 
 
 class Program:
-    """The quorlith binary, started on a desktop. Its output goes to
-    program-N.log in the artifacts."""
+    """The quorlith binary, started on a desktop, with the desktop's
+    environment and, where given, another PATH and more variables (env).
+    Its output goes to program-N.log in the artifacts."""
 
-    def __init__(self, desktop, binary, number, path=None):
+    def __init__(self, desktop, binary, number, path=None, env=None):
         self.desktop = desktop
-        env = desktop.program_env()
+        program_env = desktop.program_env()
         if path is not None:
-            env["PATH"] = str(path)
+            program_env["PATH"] = str(path)
+        env = dict(program_env, **(env or {}))
         self.log = desktop.artifacts / f"program-{number}.log"
         with open(self.log, "w") as out:
             self.process = subprocess.Popen([binary], env=env, stdout=out, stderr=subprocess.STDOUT,
@@ -807,12 +809,13 @@ def wait_no_window(x11, name, timeout=5):
         f'the window "{name}" should have gone within {timeout} s, but it is still open'
 
 
-def start_to_canvas(desktop, quorlith):
-    """Starts the program and closes the dialog that opens over the canvas by
-    itself (Alt+F4, which does not end the program); returns the program and
-    the canvas's window."""
+def start_to_canvas(desktop, quorlith, **options):
+    """Starts the program (with the options of the quorlith fixture) and
+    closes the dialog that opens over the canvas by itself (Alt+F4, which
+    does not end the program); returns the program and the canvas's
+    window."""
     x11 = desktop.x11
-    program = quorlith()
+    program = quorlith(**options)
     canvas = wait_window(x11, "Form1", START_TIMEOUT)
     wait_window(x11, "Pattern Maker", 5)
     desktop.screenshot("settings-dialog")

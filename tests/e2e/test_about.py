@@ -5,11 +5,14 @@ Esc, Return and its OK button close it; a second Help > About brings the
 same box forward. Its "System Info..." button starts the
 system-information program found on the PATH (hardinfo, ...) with no
 arguments, or, when there is none, says so in a box titled "Quorlith",
-after which everything goes on.
+after which everything goes on. Its title, the program's name and its
+version are read as texts from the accessibility bus, as a screen reader
+reads them.
 """
 
 import pytest
 
+import accessibility
 from desktops import START_TIMEOUT, Rect, wait_no_window, wait_until, wait_window
 
 pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
@@ -82,7 +85,8 @@ def test_about_box(desktop, quorlith):
     # The program gets a PATH with no system-information program on it.
     empty = desktop.artifacts / "empty"
     empty.mkdir()
-    program = quorlith(path=empty)
+    accessibility.start(desktop)
+    program = quorlith(path=empty, env=accessibility.PROGRAM_ENV)
     dialog = Dialog(desktop, program)
 
     # --- the box ---
@@ -113,6 +117,18 @@ def test_about_box(desktop, quorlith):
         _, _, rgb = shot.lit((255, 255, 255), 155, area)
         ink = int((rgb < 100).all(axis=1).sum())
         assert ink > 20, f"the About box's {name} label shows no text in {area} ({shot.path})"
+
+    # The words on the box, as a screen reader reads them.
+    box = accessibility.wait_window(desktop, program, "About Quorlith")
+    texts = box.texts()
+    buttons = [button.name for button in box.find("push button")]
+    print(f"the About box reads: {box}; {texts}; buttons {buttons}")
+    assert box.role == "dialog" and texts[:2] == ["Quorlith", "Version 1.0.0"], \
+        f'the About box should read as the dialog "About Quorlith" starting with "Quorlith" and "Version 1.0.0", ' \
+        f"but it reads as {box} with the texts {texts}"
+    assert buttons == ["OK", "System Info..."], f"the About box's buttons read {buttons}"
+    assert [str(image) for image in box.find("image")] == ["image 'Quorlith'"], \
+        f"the About box's picture should read as the image \"Quorlith\": {[str(i) for i in box.find('image')]}"
 
     # --- Esc, Return and OK close it ---
     desktop.key("Escape")

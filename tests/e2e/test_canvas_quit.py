@@ -1,5 +1,6 @@
 """Keys on the canvas, on Xvfb with openbox: Esc asks "Sure you wanna
-quit?" in a modal box titled "Exit"; No keeps the program running, Yes (the
+quit?" in a modal box titled "Exit" (read as texts from the accessibility
+bus, as a screen reader reads them); No keeps the program running, Yes (the
 default button) ends it at once with status 0. No other key opens anything
 or ends the program.
 
@@ -9,6 +10,7 @@ by itself is closed with Alt+F4, after which the canvas has the keyboard.
 
 import pytest
 
+import accessibility
 from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, start_to_canvas, wait_no_window, wait_until, wait_window
 
 pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
@@ -51,7 +53,8 @@ def expect_canvas_only(desktop, canvas_colour, name):
 
 def test_canvas_keys(desktop, quorlith):
     x11 = desktop.x11
-    program, canvas = start_to_canvas(desktop, quorlith)
+    accessibility.start(desktop)
+    program, canvas = start_to_canvas(desktop, quorlith, env=accessibility.PROGRAM_ENV)
     shot = desktop.screenshot("canvas")
     canvas_colour = shot.pixel(SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
 
@@ -65,6 +68,12 @@ def test_canvas_keys(desktop, quorlith):
         f"the quit confirmation should be transient for the canvas {canvas:#x}, but it is for {x11.transient_for(box)}"
     inside = x11.geometry(box)
     print(f"quit confirmation {box:#x}: {inside}")
+    # Its words, as a screen reader reads them: an alert titled "Exit" that
+    # says "Sure you wanna quit?" and has the buttons Yes and No.
+    alert = accessibility.wait_window(desktop, program, "Exit")
+    buttons = sorted(button.name for button in alert.find("push button"))
+    assert (alert.role, alert.texts(), buttons) == ("alert", ["Sure you wanna quit?"], ["No", "Yes"]), \
+        f"the quit confirmation reads as {alert} saying {alert.texts()} with the buttons {buttons}"
     # It shows on top of the canvas: its inside is not plain canvas...
     assert shot.bbox_unlike(canvas_colour, 0, inside) is not None, \
         f"the quit confirmation does not show: its area is plain canvas colour ({shot.path})"

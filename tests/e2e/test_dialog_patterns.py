@@ -19,6 +19,7 @@ back, and the keys go to it as a user's would.
 import numpy as np
 import pytest
 
+import accessibility
 from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, wait_no_window, wait_until, wait_window
 
 pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
@@ -209,3 +210,57 @@ def test_dialog_patterns(desktop, quorlith):
         f"diagonal: lit pixels whose colour is not (round(255 |sin(ice)|), 0, the same): {run}"
     assert int((rgb[:, 0] != rgb[:, 2]).sum()) == 0, f"diagonal: lit pixels whose red and blue differ: {run}"
     assert run.red >= 250 and run.blue >= 250 and run.green == 0, f"diagonal: should be magenta: {run}"
+
+
+# The first three points of the design-time pattern on a centre of (7680,
+# 5760) twips, as the engine's worked example gives them: x and y in twips,
+# and red.
+FIRST_POINTS = [(7580.198, 6755.016, 25), (7481.359, 6740.089, 51), (7384.502, 6715.370, 75)]
+# The design-time starting radius, 1000 twips, in pixels.
+DESIGN_RADIUS = 1000 / 15
+
+
+def test_design_time_pattern_in_german(desktop, quorlith):
+    """A German user who presses "Ready!" without touching anything gets the
+    design-time pattern, the slowly widening red circle: the boxes show the
+    design-time numbers with the decimal comma, and the first points lie
+    where the engine's worked example puts them. The locale comes from LANG
+    alone, as Qt reads it."""
+    assert desktop.x11.geometry("root")[2:] == (1024, 768)
+    accessibility.start(desktop)
+    program = quorlith(env=dict(accessibility.PROGRAM_ENV, LANG="de_DE.UTF-8"))
+    wait_window(desktop.x11, "Pattern Maker", START_TIMEOUT)
+
+    # The boxes as a screen reader reads them: the design's numbers in
+    # German notation.
+    dialog = accessibility.wait_window(desktop, program, "Pattern Maker", "frame")
+    boxes = {node.name: node.text for node in dialog.find("text")}
+    expected = {"Pi": "3,14156", "Radius from center": "1000", "Circle Radius": "1000", "Frequency": ",1",
+                "Radius from Center": ",01"}
+    assert boxes == expected, f"in German the boxes should read {expected}, not {boxes}"
+    press_ready(desktop, program, "german-defaults")
+
+    # Red points only, all round the circle of 1000 twips and out from it.
+    run = wait_for_pattern(desktop, "german-defaults", DESIGN_RADIUS - 1, DESIGN_RADIUS + 1, 0.2)
+    assert (run.green, run.blue) == (0, 0) and run.red >= 250, f"the design-time pattern is red only: {run}"
+    assert DESIGN_RADIUS - 1.5 <= run.least, \
+        f"no point of the design-time pattern lies inside its starting radius {DESIGN_RADIUS:.2f} px: {run}"
+    # The first points, in the pixels they fall in, with their red. Later
+    # turns pass the same pixels at nearly the same angle, so the red there
+    # may differ by a few units (a pixel spans about 0.015 radians).
+    shot = run.shot
+    for step, (x, y, red) in enumerate(FIRST_POINTS, 1):
+        px, py = int(x // 15), int(y // 15)
+        seen = shot.pixel(px, py)
+        assert abs(seen[0] - red) <= 3 and seen[1:] == (0, 0), \
+            f"step {step} of the design-time pattern lies in pixel ({px}, {py}) with red {red}, but that pixel " \
+            f"is {seen} ({shot.path})"
+    # Every point follows the design's angles: y runs a quarter turn behind
+    # x, so the point's direction from the centre gives sin(ice) = dx / d,
+    # and its red is round(255 |dx| / d). A pixel's direction is uncertain by
+    # about a pixel in d, hence 2 + 300 / d.
+    xs, ys, rgb = shot.lit()
+    dx, dy = xs + 0.5 - CX, ys + 0.5 - CY
+    d = np.hypot(dx, dy)
+    faults = int((np.abs(rgb[:, 0] - 255 * np.abs(dx) / d) > 2 + 300 / d).sum())
+    assert faults == 0, f"{faults} lit pixels whose red does not follow their direction from the centre: {run}"

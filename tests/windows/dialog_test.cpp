@@ -34,6 +34,8 @@ class DialogTest : public QObject
 
 private:
     std::unique_ptr<Form1> m_canvas;
+    // The locale the tests started in; a test that chooses another restores it.
+    const QLocale m_locale;
     QList<ui::MessageRequest> m_boxes;
     const ui::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
         ui::messageBox, [this](const ui::MessageRequest &request) {
@@ -76,6 +78,7 @@ private slots:
     {
         closeDialog();
         m_canvas.reset();
+        QLocale::setDefault(m_locale);
     }
 
     void windowHasTheDesignsProperties()
@@ -259,8 +262,67 @@ private slots:
         Form2 &form = dialog();
         form.Freq->setText(QStringLiteral("0,25"));
         form.Command1_Click();
-        QLocale::setDefault(QLocale::c());
         QCOMPARE(m_canvas->eyeStep, 0.25);
+    }
+
+    // A freshly opened dialog shows the design-time numbers in the user's
+    // notation, and "Ready!" untouched gives the design-time settings in
+    // every locale: where the comma is the decimal separator a point groups
+    // digits, so "3.14156" would read as 314156.
+    void designTimeValuesInTheUsersNotation_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("pi");
+        QTest::addColumn<QString>("frequency");
+        QTest::addColumn<QString>("radiusIncrement");
+        QTest::addColumn<QString>("radius");
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "3.14156" << ".1" << ".01"
+                               << "1000";
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "3,14156" << ",1" << ",01"
+                               << "1000";
+        QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << "3,14156" << ",1" << ",01"
+                               << "1000";
+        // Arabic-Indic digits and the Arabic decimal separator U+066B.
+        QTest::newRow("ar_EG") << QLocale(QLocale::Arabic, QLocale::Egypt)
+                               << QString::fromUtf8("\u0663\u066b\u0661\u0664\u0661\u0665\u0666")
+                               << QString::fromUtf8("\u066b\u0661") << QString::fromUtf8("\u066b\u0660\u0661")
+                               << QString::fromUtf8("\u0661\u0660\u0660\u0660");
+        // Devanagari digits with the point.
+        QTest::newRow("mr_IN") << QLocale(QLocale::Marathi, QLocale::India)
+                               << QString::fromUtf8("\u0969.\u0967\u096a\u0967\u096b\u096c")
+                               << QString::fromUtf8(".\u0967") << QString::fromUtf8(".\u0966\u0967")
+                               << QString::fromUtf8("\u0967\u0966\u0966\u0966");
+    }
+    void designTimeValuesInTheUsersNotation()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, pi);
+        QFETCH(QString, frequency);
+        QFETCH(QString, radiusIncrement);
+        QFETCH(QString, radius);
+        QLocale::setDefault(locale);
+        Form2 &form = dialog();
+        QCOMPARE(form.PiBox->text(), pi);
+        QCOMPARE(form.Freq->text(), frequency);
+        QCOMPARE(form.RadCenter->text(), radiusIncrement);
+        QCOMPARE(form.centerRadius->text(), radius);
+        QCOMPARE(form.RadiusOfCircle->text(), radius);
+
+        form.Command1_Click();
+        const Form1 &f = *m_canvas;
+        QCOMPARE(f.theDew, std::string("sin"));
+        QCOMPARE(f.theDewette, std::string("sin"));
+        QCOMPARE(f.Means, std::string("point"));
+        QCOMPARE(f.circleRadius, 1000.0);
+        QCOMPARE(f.penWidth(), 1);
+        QCOMPARE(f.radius, 1000.0);
+        QCOMPARE(f.eyeStep, 0.1);
+        QCOMPARE(f.progression, 0.01);
+        QCOMPARE(f.redFun, std::int16_t(255));
+        QCOMPARE(f.blueFun, std::int16_t(0));
+        QCOMPARE(f.greenFun, std::int16_t(0));
+        QCOMPARE(f.circleStationary, false);
+        QCOMPARE(f.ice, 3.14156);
     }
 
     void readyTwiceStartsAgainFromTheCentre()

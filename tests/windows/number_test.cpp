@@ -77,6 +77,65 @@ private slots:
             QCOMPARE(*result, value);
     }
 
+    // How the dialog writes a number into a box, in the user's notation.
+    void numberText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char *locale, double value, const char *text) {
+            QTest::addRow("%s %s", locale, text) << QString::fromUtf8(locale) << value << QString::fromUtf8(text);
+        };
+        row("en_US", 3.14156, "3.14156");
+        row("en_US", 0.1, ".1");
+        row("en_US", 0.01, ".01");
+        row("en_US", -0.25, "-.25");
+        row("en_US", 1000, "1000");
+        row("en_US", 1234567, "1234567");
+        row("en_US", 0, "0");
+        row("en_US", 1e-7, "1E-07");
+        row("en_US", 1e300, "1E+300");
+        row("de_DE", 3.14156, "3,14156");
+        row("de_DE", 0.1, ",1");
+        row("de_DE", 0.01, ",01");
+        row("de_DE", 1000, "1000");
+        row("de_DE", -1.5, "-1,5");
+        row("fr_FR", 1234567.5, "1234567,5");
+        row("fr_FR", 0.01, ",01");
+    }
+    void numberText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(::numberText(value, QLocale(locale)), text);
+    }
+
+    // Whatever the dialog writes, it reads back as the same double, in
+    // locales with their own separators, signs and digits.
+    void numberTextReadsBackAsTheValue_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char *locale : {"en_US", "de_DE", "fr_FR", "sv_SE", "de_CH", "ar_EG", "fa_IR", "hi_IN", "bn_BD"})
+            QTest::newRow(locale) << QString::fromUtf8(locale);
+    }
+    void numberTextReadsBackAsTheValue()
+    {
+        QFETCH(QString, locale);
+        const QLocale notation(locale);
+        for (const double value : {3.14156, 0.1, 0.01, -0.01, 1000.0, 0.0, -2.5e-12, 6.02214076e23, 1.0 / 3,
+                                   -1e300, std::numeric_limits<double>::denorm_min(),
+                                   std::numeric_limits<double>::max()}) {
+            const QString text = ::numberText(value, notation);
+            const std::optional<double> read = ::number(text, notation);
+            QVERIFY2(read == value, qPrintable(QStringLiteral("%1 written as \"%2\" reads as %3")
+                                                   .arg(value, 0, 'g', 17)
+                                                   .arg(text)
+                                                   .arg(read ? QString::number(*read, 'g', 17)
+                                                             : QStringLiteral("no number"))));
+        }
+    }
+
     void commaIsAGroupSeparatorWhereThePointIsDecimal()
     {
         // "3,14156" in an English locale reads as the grouped number 314156.

@@ -1,0 +1,1 @@
+quorlith_window_test(accessibility_test SOURCES accessibility_test.cpp LIBRARIES quorlith_dialog)
