@@ -492,6 +492,7 @@ def test_dialog_back_then_about(desktop, quorlith):
     assert program.running(), f"after the About box, the program {program.state()}"
     # The keyboard is back in the dialog, before any click: Space presses
     # "Ready!", which kept the focus, and the dialog hides over the ring.
+    focus = f"; before Space {desktop.x11.focus()}" if desktop.x11 else ""
     desktop.key("space")
-    expect_ring_only(desktop, program, 'Space once the About box had closed (the keyboard back in the dialog, on '
-                                       '"Ready!")')
+    expect_ring_only(desktop, program, f'Space once the About box had closed (the keyboard back in the dialog, on '
+                                       f'"Ready!"{focus})')
