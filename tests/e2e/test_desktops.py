@@ -211,8 +211,8 @@ def wait_dialog_over_canvas(desktop, program):
 def type_ring_and_ready(desktop, *then):
     """From "Ready!" (the focus when the dialog opens): three Tabs to
     "Radius from center", five more to "Radius from Center" (the radius's
-    growth, 0), six more back to "Ready!", which Space presses; then the
-    keys then, at once (as fast as the keys before)."""
+    growth, 0), six more back to "Ready!", which Space presses; the keys
+    given follow the Space at once, as fast as the keys before it."""
     desktop.key("Tab", "Tab", "Tab")
     desktop.type(str(RING_TWIPS))
     desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
