@@ -6,7 +6,9 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QInputEvent>
+#include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace desktop {
 namespace {
@@ -60,7 +62,45 @@ UserTime *userTime()
     return time;
 }
 
+class KeysWhileHidden : public QObject
+{
+public:
+    KeysWhileHidden(QWidget *window, QWidget *next)
+        : QObject(window)
+        , m_window(window)
+        , m_next(next)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || m_window->isVisible()
+            || !m_next->isVisible())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                       key->nativeModifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()),
+                       key->device());
+        copy.setTimestamp(key->timestamp());
+        QCoreApplication::sendEvent(m_next, &copy);
+        return true;
+    }
+
+private:
+    QWidget *m_window;
+    QWidget *m_next;
+};
+
 } // namespace
+
+void makeTransient(QWidget *window, QWidget *owner)
+{
+    window->winId();
+    owner->winId();
+    if (window->windowHandle() && owner->windowHandle())
+        window->windowHandle()->setTransientParent(owner->windowHandle());
+}
 
 void start()
 {
@@ -101,11 +141,18 @@ void giveKeyboard(QWidget *window)
 void showQuietly(QWidget *window)
 {
     // The toolkit asks the system for no focus (on X11 a user time of 0,
-    // which window managers read as "no user action asked for this").
+    // which window managers read as "no user action asked for this"). It
+    // copies the attribute to the native window only when it creates it:
+    // a window made earlier (the canvas, sized at load) is told directly.
     const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    QWindow *handle = window->windowHandle();
+    if (handle)
+        handle->setProperty("_q_showWithoutActivating", true);
     window->show();
     window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    if (handle)
+        handle->setProperty("_q_showWithoutActivating", quiet);
 }
 
 bool programHasKeyboard()
@@ -113,6 +160,20 @@ bool programHasKeyboard()
     // As the system last said: focus in and out on X11, keyboard enter and
     // leave on Wayland.
     return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+void passKeysWhileHidden(QWidget *window, QWidget *next)
+{
+    // On the native window, which the system sends the keys to, before the
+    // toolkit hands them to a (hidden) control of it.
+    window->winId();
+    if (QWindow *handle = window->windowHandle())
+        handle->installEventFilter(new KeysWhileHidden(window, next));
+}
+
+void keepAbove(QWidget *window, QWidget *owner)
+{
+    backend().keepAbove(window, owner);
 }
 
 void keepPlacement(QWidget *window)

@@ -33,6 +33,7 @@ public:
         window->activateWindow();
     }
 
+    void keepAbove(QWidget *, QWidget *) override {}
     void keepPlacement(QWidget *) override {}
     void trackPlacement(QWidget *) override {}
 };

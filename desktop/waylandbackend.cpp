@@ -6,6 +6,7 @@
 #include "desktop/backend.h"
 
 #include <QWidget>
+#include <QWindow>
 
 #include <wayland-client.h>
 
@@ -63,11 +64,12 @@ public:
         } else if (m_activation) {
             window->raise();
             window->activateWindow();
-        } else {
+        } else if (!window->windowHandle() || !window->windowHandle()->transientParent()) {
             // Without the activation protocol (weston 10) a compositor
             // offers no way for a program to bring its shown window forward:
             // mapping it anew is the one request they all honour, and on
-            // Wayland the compositor places it anyway.
+            // Wayland the compositor places it anyway. A window kept above
+            // its owner (keepAbove) is in front already.
             window->hide();
             window->show();
         }
@@ -79,6 +81,12 @@ public:
         // keyboard to the window below the one that went away.
         if (m_activation)
             window->activateWindow();
+    }
+
+    void keepAbove(QWidget *window, QWidget *owner) override
+    {
+        if (!m_activation)
+            makeTransient(window, owner);
     }
 
     void keepPlacement(QWidget *) override {}

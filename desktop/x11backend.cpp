@@ -97,6 +97,7 @@ class X11Backend : public Backend
 public:
     X11Backend()
         : m_activeWindowMessage(x11::supports("_NET_ACTIVE_WINDOW"))
+        , m_compositorWithoutTaskbar(x11::isXwayland() && !x11::supports("_NET_WM_STATE_SKIP_TASKBAR"))
     {
     }
 
@@ -136,6 +137,12 @@ public:
         activate(window, userTime);
     }
 
+    void keepAbove(QWidget *window, QWidget *owner) override
+    {
+        if (m_compositorWithoutTaskbar)
+            new OnEvent(window, QEvent::Show, [owner](QWidget *w) { x11::setTransientFor(w, owner); });
+    }
+
     void keepPlacement(QWidget *window) override
     {
         // A window shown again without a position of the program's own is
@@ -162,6 +169,7 @@ private:
     }
 
     const bool m_activeWindowMessage;
+    const bool m_compositorWithoutTaskbar;
 };
 
 } // namespace

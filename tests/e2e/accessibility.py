@@ -20,9 +20,14 @@ stopped. The reading is one snapshot of the program's tree as JSON.
 import json
 import subprocess
 import sys
+from pathlib import Path
 
-import programs
-from desktops import wait_until
+# Also run as a script of its own (below): the list of programs the tests
+# may start lives beside the end-to-end tests.
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "programs"))
+
+import programs  # noqa: E402 (needs the path above)
+from desktops import wait_until  # noqa: E402
 
 # What the program needs in its environment to speak on the bus without a
 # screen reader having asked for it.

@@ -108,6 +108,24 @@ def quorlith(desktop, binary):
         program.stop()
 
 
+@pytest.fixture
+def keyprobe(desktop):
+    """Starts another program the user may work in (desktops.KeyProbe) on the
+    test's desktop; it is stopped after the test."""
+    path = os.environ.get("QUORLITH_KEYPROBE", "")
+    assert path and os.access(path, os.X_OK), \
+        f'QUORLITH_KEYPROBE should name the tests\' key probe, but it is "{path}"'
+    started = []
+
+    def start():
+        started.append(desktops.KeyProbe(desktop, path))
+        return started[-1]
+
+    yield start
+    for probe in started:
+        probe.stop()
+
+
 def pytest_sessionfinish(session, exitstatus):
     # A test that was skipped did not show that the program works: the run
     # fails, as every test run of this project does.

@@ -796,6 +796,31 @@ class Program:
         return int(fields[11]) + int(fields[12])
 
 
+class KeyProbe:
+    """Another program the user works in (QUORLITH_KEYPROBE): a blue window
+    that writes each character typed into it ("key a") and each change of
+    its focus to keyprobe.log in the artifacts; its other output goes to
+    keyprobe-errors.log."""
+
+    COLOUR = (0, 0, 255)
+
+    def __init__(self, desktop, binary):
+        self.log = desktop.artifacts / "keyprobe.log"
+        with open(self.log, "w") as out, open(desktop.artifacts / "keyprobe-errors.log", "w") as errors:
+            self.process = subprocess.Popen([binary], env=desktop.program_env(), stdout=out, stderr=errors,
+                                            stdin=subprocess.DEVNULL, start_new_session=True)
+
+    def lines(self):
+        return self.log.read_text().splitlines()
+
+    def typed(self):
+        """The characters typed into it so far."""
+        return "".join(line[4:] for line in self.lines() if line.startswith("key "))
+
+    def stop(self):
+        _stop_process(self.process)
+
+
 def wait_window(x11, name, timeout=5):
     """The id of a visible window named exactly name, once one shows; fails
     the test when none does within timeout seconds."""

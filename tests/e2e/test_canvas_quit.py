@@ -8,10 +8,13 @@ The canvas gets the keys as a user's would reach it: the dialog that opens
 by itself is closed with Alt+F4, after which the canvas has the keyboard.
 """
 
+import time
+
 import pytest
 
 import accessibility
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, start_to_canvas, wait_no_window, wait_until, wait_window
+from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, start_to_canvas, wait_no_window, wait_until, \
+    wait_window
 
 pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
 
@@ -116,3 +119,87 @@ def test_canvas_keys(desktop, quorlith):
     desktop.key("Return")
     status = program.wait_exit(1)
     assert status == 0, f"Yes should end the program at once with status 0, but it {program.state()}"
+
+
+# A pattern of points that keeps changing the screen for a long while: a
+# circle 3000 twips (200 pixels) around the centre, clear of the quit
+# confirmation there, widening by a ten-thousandth of a twip a step.
+GROWING_RADIUS, GROWING_BY = "3000", "0.0001"
+# Pixels a span must change for the pattern to count as clearly growing.
+CLEAR_GROWTH = 100
+# The longest span tried: a pattern that changes nothing in it is stuck.
+LONGEST_SPAN = 8.0
+
+
+def outer_area(x11, window):
+    """The window with its window manager's frame, and a little more."""
+    inside = x11.geometry(window)
+    left, right, top, bottom = x11.frame_extents(window) or (0, 0, 0, 0)
+    return Rect(inside.x - left, inside.y - top, inside.w + left + right, inside.h + top + bottom).grown(2)
+
+
+def changed_outside(first, then, area):
+    """How many pixels differ between two screenshots outside area."""
+    return first.diff(then) - first.diff(then, 0, area)
+
+
+def shots_apart(desktop, name, span):
+    """Two screenshots, the second span seconds after the first (a span of
+    time to measure the pattern's growth over, not a wait for anything)."""
+    first = desktop.screenshot(f"{name}-from")
+    time.sleep(span)
+    return first, desktop.screenshot(f"{name}-to")
+
+
+def test_run_stands_still_under_the_quit_box(desktop, quorlith):
+    """Esc on the canvas while a pattern draws: while the quit confirmation
+    waits for an answer the pattern does not grow, and after No it goes on.
+    Standing still is measured against the pattern's own speed: first the
+    span of time over which it clearly grows without the box, then the same
+    span with the box open, over which nothing outside the box may change."""
+    x11 = desktop.x11
+    program = quorlith()
+    wait_window(x11, "Pattern Maker", START_TIMEOUT)
+    # "Ready!" has the focus; three Tabs reach "Radius from center", five
+    # more "Radius from Center" (the growth), six more come back to
+    # "Ready!", which Space presses.
+    desktop.key("Tab", "Tab", "Tab")
+    desktop.type(GROWING_RADIUS)
+    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
+    desktop.type(GROWING_BY)
+    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
+    desktop.key("space")
+    wait_no_window(x11, "Pattern Maker", 5)
+    assert wait_until(lambda: len(desktop.screenshot("running").lit()[0]) >= 100, 5), \
+        f"the pattern does not show; the program {program.state()}"
+
+    span = 0.25
+    while True:
+        free = shots_apart(desktop, "growing", span)
+        if free[1].diff(free[0]) >= 10 * CLEAR_GROWTH or span >= LONGEST_SPAN:
+            break
+        span *= 2
+
+    box = open_confirmation(desktop, program, " while the pattern draws")
+    area = outer_area(x11, box)
+    # The box painted on the screen: everything before it is there too.
+    assert wait_until(lambda: desktop.screenshot("box").bbox_unlike((0, 0, 0), 0, area) is not None, 5), \
+        "the quit confirmation does not show on the screen"
+    held = shots_apart(desktop, "with-box", span)
+    grown = changed_outside(*free, area)
+    frozen = changed_outside(*held, area)
+    print(f"in {span} s the pattern changed {grown} pixels outside {area} without the box, {frozen} with it")
+    assert grown >= CLEAR_GROWTH, \
+        f"the pattern should grow clearly without the box, but in {span} s it changed {grown} pixels " \
+        f"({free[0].path}, {free[1].path})"
+    assert frozen == 0, \
+        f"the pattern should not grow while the quit confirmation is open, but in {span} s {frozen} pixels outside " \
+        f"the box changed, against {grown} in as long without it ({held[0].path}, {held[1].path})"
+
+    desktop.key("n")
+    expect_answered_no(desktop, program, "n")
+    after = shots_apart(desktop, "after-no", span)
+    going = changed_outside(*after, area)
+    assert going >= CLEAR_GROWTH, \
+        f"after No the pattern should go on growing, but in {span} s it changed {going} pixels " \
+        f"({after[0].path}, {after[1].path})"

@@ -213,17 +213,18 @@ def wait_dialog_over_canvas(desktop, program):
     return found
 
 
-def type_ring_and_ready(desktop):
+def type_ring_and_ready(desktop, *then):
     """From "Ready!" (the focus when the dialog opens): three Tabs to
     "Radius from center", five more to "Radius from Center" (the radius's
-    growth, 0), six more back to "Ready!", which Space presses."""
+    growth, 0), six more back to "Ready!", which Space presses; the keys
+    given follow the Space at once, as fast as the keys before it."""
     desktop.key("Tab", "Tab", "Tab")
     desktop.type(str(RING_TWIPS))
     desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
     desktop.type("0")
     desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
     desktop.screenshot("values-typed")
-    desktop.key("space")
+    desktop.key("space", *then)
 
 
 def ring_only(desktop, name):
@@ -267,6 +268,11 @@ def check_canvas_window(desktop):
     expect_out_of_taskbar(x11, canvas, "the canvas")
 
 
+# The most pixels of the face colour the quit question shows; the dialog
+# shows more.
+QUIT_BOX_MOST = 50000
+
+
 def box_showing(desktop, face, name):
     """A box in the face colour over the black canvas: the pixels of that
     colour, or 0."""
@@ -276,11 +282,24 @@ def box_showing(desktop, face, name):
 
 def expect_quit_question(desktop, program, face, after):
     desktop.key("Escape")
-    shown = wait_until(lambda: box_showing(desktop, face, "quit-question") >= 5000, 5, interval=0.2)
+    wait_quit_question(desktop, program, face, after)
+
+
+def wait_quit_question(desktop, program, face, after):
+    """The quit question shows, after Esc: a box in the face colour, smaller
+    than the dialog, over the black canvas."""
+    seen = []
+
+    def box():
+        seen[:] = [box_showing(desktop, face, "quit-question")]
+        return 5000 <= seen[0] < QUIT_BOX_MOST
+
+    shown = wait_until(box, 5, interval=0.2)
     assert program.running(), f"Esc {after}: the program {program.state()}"
     focus = f"; {desktop.x11.focus()}" if desktop.x11 else ""
-    assert shown, f'Esc {after} should ask "Sure you wanna quit?", but no box shows ' \
-                  f'({desktop.screenshot("no-quit-question").path}){focus}'
+    assert shown, f'Esc {after} should ask "Sure you wanna quit?", but no box shows: {seen[0]} pixels of the face ' \
+                  f'colour ({desktop.screenshot("no-quit-question").path}){focus}'
+    print(f"quit question, Esc {after}: {seen[0]} pixels of the face colour")
     if desktop.x11:
         assert desktop.x11.window_named("Exit"), f'no X11 window named "Exit"; windows: {desktop.x11.window_names()}'
 
@@ -431,16 +450,17 @@ def test_splash(desktop, quorlith):
 def test_ready_then_quit(desktop, quorlith):
     program = quorlith()
     _, face = wait_dialog_over_canvas(desktop, program)
-    type_ring_and_ready(desktop)
-    expect_ring_only(desktop, program, '"Ready!"')
-    check_canvas_window(desktop)
-    # Esc at once: the canvas took the keyboard when the dialog hid.
-    expect_quit_question(desktop, program, face, 'right after "Ready!"')
+    # Esc at once after "Ready!", before anything is looked at, as a quick
+    # user presses it: the canvas takes the keyboard as the dialog hides and
+    # loses no key meanwhile.
+    type_ring_and_ready(desktop, "Escape")
+    wait_quit_question(desktop, program, face, 'right after "Ready!"')
     desktop.key("n")
     assert wait_until(lambda: box_showing(desktop, face, "after-no") < 100, 5, interval=0.2), \
         f"No should close the quit question ({desktop.screenshot('no-not-closing').path})"
     assert holds_for(program.running, 0.5), f"after No, the program {program.state()}"
-    expect_ring_only(desktop, program, "after No")
+    expect_ring_only(desktop, program, '"Ready!", Esc and No')
+    check_canvas_window(desktop)
     expect_quit_question(desktop, program, face, "after No")
     desktop.key("Return")
     status = program.wait_exit(2)
@@ -477,3 +497,9 @@ def test_dialog_back_then_about(desktop, quorlith):
     if desktop.x11:
         assert not desktop.x11.windows_named("About Quorlith"), "Esc should close the About box, but it is open"
     assert program.running(), f"after the About box, the program {program.state()}"
+    # The keyboard is back in the dialog, before any click: Space presses
+    # "Ready!", which kept the focus, and the dialog hides over the ring.
+    focus = f"; before Space {desktop.x11.focus()}" if desktop.x11 else ""
+    desktop.key("space")
+    expect_ring_only(desktop, program, f'Space once the About box had closed (the keyboard back in the dialog, on '
+                                       f'"Ready!"{focus})')

@@ -3,27 +3,150 @@
 The splash is the first window to show, centred, 5745 x 5610 twips (383 x
 374 pixels at 15 twips per pixel) inside a plain frame with no title bar,
 kept out of the taskbar, showing its picture (a red disc on black with white
-text under it). The canvas follows three seconds later, whether or not a key
-closed the splash early; only a key that types a character closes it. The
-wait keeps no processor busy. The canvas is a borderless window named
+text under it). It stays three seconds from when it first shows on the
+screen, and the canvas follows then, whether or not a key closed the splash
+early; only a key that types a character closes it. The wait keeps no
+processor busy. The canvas is a borderless window named
 "Form1" over the whole screen at (0, 0), kept out of the taskbar, in the
 toolkit's light grey face colour everywhere until a run clears it.
 """
 
 import os
+import threading
 import time
 
 import numpy as np
 import pytest
+from PIL import ImageGrab
 
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, start_to_canvas, wait_no_window, wait_until, wait_window
+from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, holds_for, start_to_canvas, wait_until, wait_window
 
 pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
 
 SPLASH_WIDTH, SPLASH_HEIGHT = 383, 374
-# The splash waits three seconds after it shows, and it shows after the
-# program started, so the canvas shows at least this long after the start.
-SHORTEST_WAIT = 3.0
+# The splash stays three seconds from when it shows on the screen, and the
+# canvas shows when they are over, both to within this much.
+SPLASH_SECONDS, SPLASH_TOLERANCE = 3.0, 0.3
+# Where the centred splash's picture lies on the screen.
+SPLASH_AREA = Rect((SCREEN_WIDTH - SPLASH_WIDTH) // 2, (SCREEN_HEIGHT - SPLASH_HEIGHT) // 2, SPLASH_WIDTH,
+                   SPLASH_HEIGHT)
+
+
+# --- what the screen shows, and when -------------------------------------------
+
+
+def is_red(rgb):
+    # Red at least 16 and four times green and blue: the disc's brightness
+    # falls to black at its top and bottom, so darker red counts too.
+    return (rgb[..., 0] >= 16) & (4 * rgb[..., 1] <= rgb[..., 0]) & (4 * rgb[..., 2] <= rgb[..., 0])
+
+
+def what_shows(pixels):
+    """What a screenshot shows, read from every fourth row and column of its
+    pixels: "splash" while a good part of the splash's red disc shows in
+    its place (a fifth of the disc's bright red), "canvas" while the light
+    grey face colour covers most of the screen (the dialog on it shares the
+    colour), else "other"."""
+    step = 4
+    area = pixels[SPLASH_AREA.y // step:SPLASH_AREA.bottom // step,
+                  SPLASH_AREA.x // step:SPLASH_AREA.right // step].astype(np.int16)
+    if int((is_red(area) & (area[..., 0] >= 64)).sum()) >= 500:
+        return "splash"
+    light = np.all((pixels >= 0xC0) & (pixels <= 0xF8), axis=2) & (np.ptp(pixels, axis=2) <= 8)
+    return "canvas" if light.mean() >= 0.5 else "other"
+
+
+class ScreenTimeline:
+    """Watches the screen from a thread of its own while the test goes on:
+    one screenshot after the other (a few milliseconds each on Xvfb), each
+    noted with what it shows and the span of time in which it was taken
+    (the X server copies the screen at one moment between the request and
+    the reply). The shots on either side of every change are saved in the
+    artifacts.
+
+    The timeline fixture starts it before the program; stop() ends it,
+    after which change_to(what) and change_from(what, after) say between
+    which two moments the screen began to show something."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.frames = []  # (asked, got, what)
+        self.kept = {}  # frame number: image
+        self.error = None
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+
+    def start(self):
+        self.thread.start()
+        assert wait_until(lambda: self.frames or self.error, 5), "no screenshot of the desktop came within 5 s"
+
+    def stop(self):
+        if self.stopping.is_set():
+            return
+        self.stopping.set()
+        self.thread.join(10)
+        for number, image in sorted(self.kept.items()):
+            asked, _, what = self.frames[number]
+            image.save(self.desktop.artifacts / f"timeline-{number:04d}-{asked - self.frames[0][0]:07.3f}s-{what}.png",
+                       compress_level=1)
+        widths = [got - self.frames[n - 1][0] for n, (_, got, _) in enumerate(self.frames) if n]
+        print(f"screen timeline: {len(self.frames)} shots, a change placed to within {np.median(widths) * 1000:.0f} "
+              f"ms (median), {max(widths) * 1000:.0f} ms at most; "
+              + ", ".join(f"{what} from shot {n}" for n, what in self.changes()))
+        assert self.error is None, f"watching the screen failed: {self.error!r}"
+
+    def watch(self):
+        previous = None
+        try:
+            while not self.stopping.is_set():
+                asked = time.monotonic()
+                image = ImageGrab.grab(xdisplay=self.desktop.input_display)
+                got = time.monotonic()
+                what = what_shows(np.asarray(image)[::4, ::4])
+                if self.frames and what != self.frames[-1][2]:
+                    self.kept[len(self.frames) - 1] = previous
+                    self.kept[len(self.frames)] = image
+                self.frames.append((asked, got, what))
+                previous = image
+                # Room for the other threads and processes.
+                self.stopping.wait(0.005)
+        except Exception as error:  # reported by __exit__
+            self.error = error
+
+    def changes(self):
+        """[(frame number, what)]: where what the screen shows changes."""
+        return [(n, f[2]) for n, f in enumerate(self.frames) if n == 0 or f[2] != self.frames[n - 1][2]]
+
+    def change_to(self, what, after=0):
+        """(earliest, latest): the screen began to show what, for the first
+        time from frame after on, after the last shot without it was asked
+        for and before the first shot with it came. None when it never did
+        or showed already in the first shot (it began before the watch)."""
+        for n, seen in self.changes():
+            if n > after and seen == what:
+                return self.frames[n - 1][0], self.frames[n][1], n
+        return None
+
+    def change_from(self, what, after):
+        """(earliest, latest, frame number): the first time from frame after
+        on that the screen stopped showing what, like change_to."""
+        for n, seen in self.changes():
+            if n > after and seen != what:
+                return self.frames[n - 1][0], self.frames[n][1], n
+        return None
+
+    def shown_times(self, what):
+        """How many times the screen began to show what."""
+        return sum(1 for _, seen in self.changes() if seen == what)
+
+
+@pytest.fixture
+def timeline(desktop):
+    """The screen, watched from before the program starts."""
+    watch = ScreenTimeline(desktop)
+    watch.start()
+    yield watch
+    watch.stop()
 
 
 def find_splash(x11, program):
@@ -51,25 +174,70 @@ def start_to_splash(desktop, quorlith):
 
 
 def expect_canvas_after_wait(desktop, program, splash, how):
-    """The canvas comes only after the three seconds, with the splash gone
-    and the dialog following."""
+    """The canvas comes, with the splash gone and the dialog following."""
     x11 = desktop.x11
     assert wait_until(lambda: x11.windows_named("Form1"), START_TIMEOUT), f"{how}: the canvas did not show"
-    shown = time.monotonic()
     assert not x11.viewable(splash), f"{how}: the splash is still there with the canvas"
-    assert shown - program.started >= SHORTEST_WAIT, \
-        f"{how}: the canvas showed {shown - program.started:.3f} s after the start, before the three seconds"
     wait_window(x11, "Pattern Maker", 5)
     assert program.running(), f"{how}: with the canvas shown, the program {program.state()}"
 
 
-def is_red(rgb):
-    # Red at least 16 and four times green and blue: the disc's brightness
-    # falls to black at its top and bottom, so darker red counts too.
-    return (rgb[:, 0] >= 16) & (4 * rgb[:, 1] <= rgb[:, 0]) & (4 * rgb[:, 2] <= rgb[:, 0])
+def seconds_between(first, then):
+    """(least, most): the seconds from one change of the screen to a later
+    one, each known to lie between its (earliest, latest) moments."""
+    return then[0] - first[1], then[1] - first[0]
 
 
-def test_splash_then_canvas(desktop, quorlith):
+def expect_three_seconds(timeline, how, key_pressed=None):
+    """The screen showed the splash once, and the canvas three seconds after
+    the splash first showed on it. Without a key the splash went with the
+    three seconds; a key pressed at the moment key_pressed closed it then,
+    before them.
+
+    A change of the screen is known to lie between the last shot without it
+    being asked for and the first shot with it arriving, some 15 ms apart
+    here (50 ms when the machine is busy; the timeline prints them). A span
+    between two changes is therefore known as a range, (least, most), and
+    the whole range must lie within three seconds give or take the
+    tolerance: a splash that goes at 2.5 s is at most 2.5 s and two such
+    intervals long, under 2.7 s, and one that stays 3.5 s at least 3.5 s
+    less two intervals, over 3.3 s; a measurement too coarse to tell fails
+    too. The
+    tolerance leaves room for what the program's three seconds do not count:
+    the window manager's mapping of the splash and its first paint before
+    it shows, and the unmapping after it (tens of milliseconds on Xvfb)."""
+    least_wanted, most_wanted = SPLASH_SECONDS - SPLASH_TOLERANCE, SPLASH_SECONDS + SPLASH_TOLERANCE
+    shown = timeline.change_to("splash")
+    assert shown, f"{how}: the screen never showed the splash where it belongs after the watch began"
+    assert timeline.shown_times("splash") == 1, \
+        f"{how}: the splash should show once, but it showed {timeline.shown_times('splash')} times " \
+        f"(timeline shots in {timeline.desktop.artifacts})"
+    earliest_canvas = timeline.change_to("canvas")
+    assert earliest_canvas and earliest_canvas[2] > shown[2], \
+        f"{how}: the canvas should show only after the splash (timeline shots in {timeline.desktop.artifacts})"
+    gone = timeline.change_from("splash", shown[2])
+    assert gone, f"{how}: the splash never went from the screen"
+    least, most = seconds_between(shown, gone)
+    print(f"{how}: the splash showed for {least:.3f} to {most:.3f} s; shot {shown[2]} first showed it, "
+          f"shot {gone[2]} no more")
+    if key_pressed is None:
+        assert least_wanted <= least and most <= most_wanted, \
+            f"{how}: the splash should stay {SPLASH_SECONDS} s (within {SPLASH_TOLERANCE} s) from when it first " \
+            f"showed on the screen, but it stayed {least:.3f} to {most:.3f} s (timeline shots " \
+            f"{shown[2]} and {gone[2]} in {timeline.desktop.artifacts})"
+    else:
+        assert gone[1] > key_pressed and most < least_wanted, \
+            f"{how}: the key should close the splash early, but it showed for {least:.3f} to {most:.3f} s, " \
+            f"the key being pressed {key_pressed - shown[1]:.3f} s after it showed"
+    least, most = seconds_between(shown, earliest_canvas)
+    print(f"{how}: the canvas showed {least:.3f} to {most:.3f} s after the splash")
+    assert least_wanted <= least and most <= most_wanted, \
+        f"{how}: the canvas should show {SPLASH_SECONDS} s (within {SPLASH_TOLERANCE} s) after the splash first " \
+        f"showed on the screen, but it showed {least:.3f} to {most:.3f} s after it (timeline shots " \
+        f"{shown[2]} and {earliest_canvas[2]} in {timeline.desktop.artifacts})"
+
+
+def test_splash_then_canvas(desktop, timeline, quorlith):
     x11 = desktop.x11
     program, splash, _ = start_to_splash(desktop, quorlith)
 
@@ -103,9 +271,6 @@ def test_splash_then_canvas(desktop, quorlith):
     ticks_before, clock_before = program.cpu_ticks(), time.monotonic()
     time.sleep(1)
     ticks_after, clock_after = program.cpu_ticks(), time.monotonic()
-    if not x11.viewable(splash):
-        gone = time.monotonic() - program.started
-        assert gone >= SHORTEST_WAIT, f"the splash went {gone:.3f} s after the start, before the three seconds"
     cpu = (ticks_after - ticks_before) / os.sysconf("SC_CLK_TCK")
     wall = clock_after - clock_before
     print(f"while waiting, the program used {cpu:.2f} s of processor time in {wall:.3f} s")
@@ -150,37 +315,52 @@ def test_splash_then_canvas(desktop, quorlith):
     assert text_top > disc_bottom, \
         f"the splash's white text should be under the disc (below y = {disc_bottom}), but it starts at y = {text_top}"
 
-    # Then the canvas, the splash gone, and the dialog over it.
+    # Then the canvas, the splash gone, and the dialog over it; the splash
+    # stayed its three seconds on the screen and the canvas followed.
     expect_canvas_after_wait(desktop, program, splash, "no key")
+    timeline.stop()
+    expect_three_seconds(timeline, "no key")
 
 
-@pytest.mark.parametrize("keys, closes", [(["a"], True), (["Right", "F2", "shift"], False)],
-                         ids=["letter", "keys-without-character"])
-def test_splash_keys(desktop, quorlith, keys, closes):
-    """The splash takes the keyboard focus itself, so the user just types: a
-    letter closes it at once (the canvas still waits for the three seconds);
-    keys that type no character leave it."""
+# Keys that type no character: Delete, the arrows, function keys, Shift and
+# Ctrl alone.
+KEYS_WITHOUT_CHARACTER = ["Delete", "Left", "Up", "Right", "Down", "F2", "F12", "shift", "ctrl"]
+
+
+def test_splash_keys(desktop, timeline, quorlith):
+    """The splash takes the keyboard focus itself, so the user just types:
+    keys that type no character leave it; a letter then closes it at once,
+    which shows that the keys before it reached the splash too. The canvas
+    still waits for the three seconds."""
     x11 = desktop.x11
     program, splash, seen = start_to_splash(desktop, quorlith)
     assert wait_until(lambda: x11.active_window() == splash, 3), \
         f"the splash should have the keyboard focus, but {x11.active_window()} has it"
-    if closes:
-        desktop.key(*keys)
-        assert wait_until(lambda: not x11.viewable(splash), 2), \
-            f"the key {keys[0]} should close the splash, but it is still there"
-        closed = time.monotonic()
-        desktop.screenshot("splash-closed-by-key")
-        assert not x11.windows_named("Form1"), \
-            "the canvas should wait for the three seconds, but it showed when the splash closed"
-        print(f"the key {keys[0]} closed the splash {closed - seen:.3f} s after it was seen")
-        assert program.running(), f"after a key closed the splash, the program {program.state()}"
-    else:
-        for key in keys:
-            desktop.key(key)
-            assert not wait_until(lambda: not x11.viewable(splash), 0.3), \
-                f"the key {key} should leave the splash open, but it closed it"
-        desktop.screenshot("splash-after-keys")
-    expect_canvas_after_wait(desktop, program, splash, " ".join(keys))
+    # One key at a time, each looked at once; a key that closes the splash
+    # may take a moment, so after the last a short while more.
+    for number, key in enumerate(KEYS_WITHOUT_CHARACTER):
+        desktop.key(key)
+        assert x11.viewable(splash), \
+            f"keys that type no character should leave the splash open, but it closed after " \
+            f"{', '.join(KEYS_WITHOUT_CHARACTER[:number + 1])}"
+    assert holds_for(lambda: x11.viewable(splash), 0.3, interval=0.05), \
+        f"keys that type no character should leave the splash open, but it closed after " \
+        f"{', '.join(KEYS_WITHOUT_CHARACTER)}"
+    desktop.screenshot("splash-after-keys")
+
+    pressed = time.monotonic()
+    desktop.key("a")
+    assert wait_until(lambda: not x11.viewable(splash), 2, interval=0.05), \
+        "the key a should close the splash, but it is still there"
+    closed = time.monotonic()
+    desktop.screenshot("splash-closed-by-key")
+    assert not x11.windows_named("Form1"), \
+        "the canvas should wait for the three seconds, but it showed when the splash closed"
+    print(f"the key a closed the splash {closed - seen:.3f} s after it was seen")
+    assert program.running(), f"after a key closed the splash, the program {program.state()}"
+    expect_canvas_after_wait(desktop, program, splash, "keys, then a")
+    timeline.stop()
+    expect_three_seconds(timeline, "keys, then a", key_pressed=pressed)
 
 
 def is_light_grey(rgb):

@@ -1,0 +1,113 @@
+"""Who has the keyboard: the program takes it only in answer to the user's
+own action in it, never from another program the user went to.
+
+The user starts the program, and while its splash shows, clicks into
+another program (a blue window of the tests' own, the key probe) and types
+there. When the splash ends, the canvas and the Pattern Maker show, and the
+keyboard is still in the other program: what the user types next reaches it.
+"""
+
+import numpy as np
+import pytest
+
+from desktops import START_TIMEOUT, KeyProbe, Rect, wait_until
+from desktops import SCREEN_HEIGHT, SCREEN_WIDTH
+from test_desktops import face_colour, find_splash_picture, wait_dialog_over_canvas
+
+pytestmark = pytest.mark.parametrize("desktop", ["openbox", "kwin-x11", "weston", "mutter"], indirect=True)
+
+# Compositors that give the keyboard to every new window by their own
+# policy, whoever asks (weston 10, mutter 43): there the program must not
+# ask for it, and the policy is what a user meets.
+NEW_WINDOWS_TAKE_KEYBOARD = {"weston", "mutter"}
+
+
+def probe_area(shot):
+    """The rectangle of the key probe's blue on the screen, or None."""
+    mask, _, _ = shot.matches(KeyProbe.COLOUR, 8)
+    columns, rows = np.nonzero(mask.sum(axis=0) >= 50)[0], np.nonzero(mask.sum(axis=1) >= 50)[0]
+    if len(columns) < 50 or len(rows) < 50:
+        return None
+    return Rect(int(columns.min()), int(rows.min()), int(np.ptp(columns)) + 1, int(np.ptp(rows)) + 1)
+
+
+def blue_point_outside(shot, area, splash):
+    """A point of the probe's blue, at least 10 px inside its area, that the
+    splash does not cover."""
+    mask, _, _ = shot.matches(KeyProbe.COLOUR, 8)
+    ys, xs = np.nonzero(mask)
+    inside = (xs >= area.x + 10) & (xs < area.right - 10) & (ys >= area.y + 10) & (ys < area.bottom - 10)
+    clear = ~((xs >= splash.x - 10) & (xs < splash.right + 10) & (ys >= splash.y - 10) & (ys < splash.bottom + 10))
+    keep = inside & clear
+    if not keep.any():
+        return None
+    i = int(np.argmax(keep))
+    return int(xs[i]), int(ys[i])
+
+
+def test_splash_leaves_another_program_its_keyboard(desktop, quorlith, keyprobe):
+    probe = keyprobe()
+    area = wait_until(lambda: probe_area(desktop.screenshot("key-probe")), START_TIMEOUT, interval=0.2)
+    assert area, f"the key probe's window did not show ({desktop.screenshot('no-key-probe').path})"
+
+    program = quorlith()
+    seen = []
+
+    def splash_showing():
+        shot = desktop.screenshot("splash")
+        rect = find_splash_picture(shot)
+        if rect:
+            seen[:] = [shot, rect]
+        return rect
+
+    assert wait_until(splash_showing, START_TIMEOUT, interval=0.1), \
+        f"no splash showed ({desktop.screenshot('no-splash').path}); the program {program.state()}"
+    shot, splash = seen
+    point = blue_point_outside(shot, probe_area(shot) or area, splash)
+    assert point, f"the splash {splash} covers all of the key probe ({shot.path})"
+
+    # The user goes to the other program and types there.
+    desktop.click(*point)
+    desktop.type("a")
+    assert wait_until(lambda: probe.typed() == "a", 5, interval=0.1), \
+        f"a click into the key probe at {point} and a key should reach it, but it has {probe.lines()} " \
+        f"({desktop.screenshot('probe-without-key').path})"
+    # The splash was still on (the probe may now cover it): no canvas yet.
+    shot = desktop.screenshot("probe-has-keyboard")
+    face = face_colour(shot)
+    assert face is None or shot.count(face, 0) < SCREEN_WIDTH * SCREEN_HEIGHT // 3, \
+        f"the splash ended before the user had gone to the other program ({shot.path}): this test needs the " \
+        f"splash on for the click and the key (about a second of its three)"
+
+    # The splash ends; the canvas and the dialog show, and leave the
+    # keyboard where the user is.
+    wait_dialog_over_canvas(desktop, program)
+    if desktop.name in NEW_WINDOWS_TAKE_KEYBOARD:
+        expect_policy_not_program(desktop, program, probe, keyprobe)
+        return
+    desktop.type("b")
+    focus = f"; {desktop.x11.focus()}" if desktop.x11 else ""
+    assert wait_until(lambda: probe.typed() == "ab", 5, interval=0.1), \
+        f"after the splash, a key typed should still reach the other program the user went to, but it has " \
+        f"{probe.lines()}{focus} ({desktop.screenshot('keyboard-taken').path})"
+    assert program.running(), f"the program {program.state()}"
+
+
+def expect_policy_not_program(desktop, program, probe, keyprobe):
+    """On a compositor that gives every new window the keyboard: the
+    program asked for no activation once the keyboard had left it (its
+    protocol log), and the compositor does the same for another program's
+    new window."""
+    log = program.log.read_text(errors="replace").splitlines()
+    left = next((i for i, line in enumerate(log) if ".leave(" in line and "wl_keyboard@" in line), None)
+    assert left is not None, f"the program's protocol log shows no keyboard leaving it ({program.log})"
+    asked = [line.strip() for line in log[left:] if "xdg_activation_v1@" in line and ".activate(" in line]
+    assert not asked, f"after the user went to another program, the program asked for activation: {asked[:3]} " \
+                      f"({program.log})"
+    assert probe.lines()[-1] == "focus out", \
+        f"the key probe should have lost the keyboard to the new windows, as {desktop.name} gives every new " \
+        f"window the keyboard, but it has {probe.lines()}"
+    other = keyprobe()
+    assert wait_until(lambda: "focus in" in other.lines(), START_TIMEOUT, interval=0.1), \
+        f"{desktop.name} should give a new window of another program the keyboard too, but the second key probe " \
+        f"has {other.lines()} ({desktop.screenshot('second-probe').path})"
