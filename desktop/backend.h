@@ -22,13 +22,9 @@ public:
     // mouse button in the program, 0 while there was none.
     virtual void bringToFront(QWidget *window, quint64 userTime) = 0;
     virtual void giveKeyboard(QWidget *window, quint64 userTime) = 0;
-    virtual void keepAbove(QWidget *window, QWidget *owner) = 0;
     virtual void keepPlacement(QWidget *window) = 0;
     virtual void trackPlacement(QWidget *window) = 0;
 };
-
-// Makes window a transient of owner: the system keeps it above owner.
-void makeTransient(QWidget *window, QWidget *owner);
 
 std::unique_ptr<Backend> makeX11Backend();
 std::unique_ptr<Backend> makeWaylandBackend();

@@ -94,14 +94,6 @@ private:
 
 } // namespace
 
-void makeTransient(QWidget *window, QWidget *owner)
-{
-    window->winId();
-    owner->winId();
-    if (window->windowHandle() && owner->windowHandle())
-        window->windowHandle()->setTransientParent(owner->windowHandle());
-}
-
 void start()
 {
     const QString platform = QGuiApplication::platformName();
@@ -169,11 +161,6 @@ void passKeysWhileHidden(QWidget *window, QWidget *next)
     window->winId();
     if (QWindow *handle = window->windowHandle())
         handle->installEventFilter(new KeysWhileHidden(window, next));
-}
-
-void keepAbove(QWidget *window, QWidget *owner)
-{
-    backend().keepAbove(window, owner);
 }
 
 void keepPlacement(QWidget *window)

@@ -23,12 +23,6 @@ class QWidget;
 // |                      | time while the program has it       |                                       |                        |
 // | showQuietly          | _NET_WM_USER_TIME 0: the window     | no activation request                 | shown inactive         |
 // |                      | manager gives it no focus           |                                       |                        |
-// | keepAbove            | transient for the owner where the    | transient for the owner (set_parent)  | nothing                |
-// |                      | window manager is a compositor's    | where the compositor has no           |                        |
-// |                      | with no taskbar (weston's): it      | activation protocol (weston 10): it   |                        |
-// |                      | ignores requests to raise or        | stacks a child above its parent, and  |                        |
-// |                      | activate, and may put a new window  | a shown window can be brought forward |                        |
-// |                      | under a full-screen one             | no other way                          |                        |
 // | keepPlacement        | the position where the user left    | nothing: the compositor places        | the toolkit keeps it   |
 // |                      | the window is asked for again when  | windows                               |                        |
 // |                      | it is shown anew                    |                                       |                        |
@@ -73,10 +67,6 @@ bool programHasKeyboard();
 // fade-out ends, mutter for a key pressed as the window hides) before it
 // gives the keyboard to the one below.
 void passKeysWhileHidden(QWidget *window, QWidget *next);
-
-// Keeps window above owner, where the system offers no other way for a
-// program to bring its window in front of a full-screen one.
-void keepAbove(QWidget *window, QWidget *owner);
 
 // Shows window again where the user last left it, where the system lets a
 // program keep a position (X11).

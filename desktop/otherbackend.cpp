@@ -33,7 +33,6 @@ public:
         window->activateWindow();
     }
 
-    void keepAbove(QWidget *, QWidget *) override {}
     void keepPlacement(QWidget *) override {}
     void trackPlacement(QWidget *) override {}
 };

@@ -6,7 +6,6 @@
 #include "desktop/backend.h"
 
 #include <QWidget>
-#include <QWindow>
 
 #include <wayland-client.h>
 
@@ -64,12 +63,11 @@ public:
         } else if (m_activation) {
             window->raise();
             window->activateWindow();
-        } else if (!window->windowHandle() || !window->windowHandle()->transientParent()) {
+        } else {
             // Without the activation protocol (weston 10) a compositor
             // offers no way for a program to bring its shown window forward:
             // mapping it anew is the one request they all honour, and on
-            // Wayland the compositor places it anyway. A window kept above
-            // its owner (keepAbove) is in front already.
+            // Wayland the compositor places it anyway.
             window->hide();
             window->show();
         }
@@ -81,12 +79,6 @@ public:
         // keyboard to the window below the one that went away.
         if (m_activation)
             window->activateWindow();
-    }
-
-    void keepAbove(QWidget *window, QWidget *owner) override
-    {
-        if (!m_activation)
-            makeTransient(window, owner);
     }
 
     void keepPlacement(QWidget *) override {}

@@ -186,17 +186,6 @@ void setFocus(QWidget *window, std::uint32_t time)
     xcb_flush(c);
 }
 
-void setTransientFor(QWidget *window, QWidget *owner)
-{
-    xcb_connection_t *c = connection();
-    if (!c)
-        return;
-    const xcb_window_t parent = xcb_window_t(owner->winId());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
-                        XCB_ATOM_WINDOW, 32, 1, &parent);
-    xcb_flush(c);
-}
-
 std::optional<QPoint> rootPosition(QWidget *window)
 {
     xcb_connection_t *c = connection();

@@ -44,10 +44,6 @@ bool programHasFocus();
 // ignores a request older than the focus's last change).
 void setFocus(QWidget *window, std::uint32_t time);
 
-// Makes window transient for owner (WM_TRANSIENT_FOR), which the toolkit
-// writes only for dialogs and tool windows.
-void setTransientFor(QWidget *window, QWidget *owner);
-
 // Where the X server has window's top-left corner, in root coordinates.
 std::optional<QPoint> rootPosition(QWidget *window);
 

@@ -97,6 +97,8 @@ class X11Backend : public Backend
 public:
     X11Backend()
         : m_activeWindowMessage(x11::supports("_NET_ACTIVE_WINDOW"))
+        // A compositor's window manager with no taskbar and no stacking
+        // requests (weston's); mutter's and KWin's manage X11 windows fully.
         , m_compositorWithoutTaskbar(x11::isXwayland() && !x11::supports("_NET_WM_STATE_SKIP_TASKBAR"))
     {
     }
@@ -119,6 +121,14 @@ public:
         // rules (the toolkit sets its user time); one already shown is asked
         // for.
         const bool shown = window->isVisible();
+        if (shown && m_compositorWithoutTaskbar) {
+            // A Wayland compositor's window manager for XWayland that
+            // ignores requests to raise or activate (weston's): mapping the
+            // window anew is the one request it honours.
+            window->hide();
+            window->show();
+            return;
+        }
         window->show();
         window->raise();
         if (shown)
@@ -135,12 +145,6 @@ public:
             x11::setFocus(window, std::uint32_t(userTime));
         window->raise();
         activate(window, userTime);
-    }
-
-    void keepAbove(QWidget *window, QWidget *owner) override
-    {
-        if (m_compositorWithoutTaskbar)
-            new OnEvent(window, QEvent::Show, [owner](QWidget *w) { x11::setTransientFor(w, owner); });
     }
 
     void keepPlacement(QWidget *window) override

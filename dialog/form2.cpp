@@ -98,7 +98,6 @@ Form2::Form2(Form1 &canvas, QWidget *parent)
     createMenus();
     desktop::trackPlacement(this);
     desktop::keepPlacement(this);
-    desktop::keepAbove(this, &m_canvas);
     desktop::passKeysWhileHidden(this, &m_canvas);
     auto *client = new QWidget(this);
     createControls(client);

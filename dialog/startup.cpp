@@ -38,12 +38,37 @@ private:
     std::function<void()> m_action;
 };
 
+// While the dialog is open, the canvas becoming active (the system gave it
+// the keyboard: a click on it, or a compositor that hands the keyboard to
+// the window below one that closed) brings the dialog in front again.
+class DialogStaysInFront : public QObject
+{
+public:
+    explicit DialogStaysInFront(QWidget &canvas)
+        : QObject(&canvas)
+    {
+        canvas.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate) {
+            if (Form2 *form = existingForm2(); form && form->isVisible())
+                desktop::bringToFront(form);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 void startUp(Form1 &canvas, const std::function<void()> &splash, bool withDialog)
 {
-    if (withDialog)
+    if (withDialog) {
         canvas.setShowDialog([&canvas] { showForm2(canvas); });
+        new DialogStaysInFront(canvas);
+    }
     canvas.setSplashSequence(splash);
     canvas.Form_Load();
     // The splash has ended. While the program has the keyboard (the splash

@@ -442,6 +442,10 @@ class Desktop:
                     the window manager puts a window's frame, not its inside,
                     where the program asks (it ignores the window's gravity)
     draws_pointer   the pointer shows in screenshots (nested compositors)
+    keyboard_after_close_animation
+                    the desktop gives the keyboard to the next window only when
+                    its animation of a closing window ends, and drops keys
+                    typed before (weston)
     """
 
     name = "desktop"
@@ -449,6 +453,7 @@ class Desktop:
     places_windows = True
     frame_at_requested_position = False
     draws_pointer = False
+    keyboard_after_close_animation = False
 
     def __init__(self, artifacts):
         self.artifacts = Path(artifacts)
@@ -696,6 +701,9 @@ class NestedCompositor(Desktop):
 class Weston(NestedCompositor):
     # weston's X11 window manager ignores a window's gravity.
     frame_at_requested_position = True
+    # weston fades a closing window out over about a second and gives the
+    # keyboard to no window meanwhile.
+    keyboard_after_close_animation = True
 
     def start_compositor(self):
         args = ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={SCREEN_WIDTH}",

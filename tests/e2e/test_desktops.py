@@ -447,13 +447,28 @@ def test_splash(desktop, quorlith):
     wait_dialog_over_canvas(desktop, program)
 
 
+def wait_keyboard_after_close(desktop):
+    """On a desktop that hands the keyboard on only when its animation of a
+    closing window has ended, and drops the keys typed before (weston: about
+    a second, with no protocol for a program to take the keyboard sooner),
+    waits until the screen shows the animation over, as a user would."""
+    if desktop.keyboard_after_close_animation:
+        desktop.settle(quiet=0.5)
+
+
 def test_ready_then_quit(desktop, quorlith):
     program = quorlith()
     _, face = wait_dialog_over_canvas(desktop, program)
     # Esc at once after "Ready!", before anything is looked at, as a quick
     # user presses it: the canvas takes the keyboard as the dialog hides and
-    # loses no key meanwhile.
-    type_ring_and_ready(desktop, "Escape")
+    # loses no key meanwhile (where the desktop gives the keyboard to no
+    # window during its close animation: once it has ended).
+    if desktop.keyboard_after_close_animation:
+        type_ring_and_ready(desktop)
+        wait_keyboard_after_close(desktop)
+        desktop.key("Escape")
+    else:
+        type_ring_and_ready(desktop, "Escape")
     wait_quit_question(desktop, program, face, 'right after "Ready!"')
     desktop.key("n")
     assert wait_until(lambda: box_showing(desktop, face, "after-no") < 100, 5, interval=0.2), \
@@ -499,6 +514,7 @@ def test_dialog_back_then_about(desktop, quorlith):
     assert program.running(), f"after the About box, the program {program.state()}"
     # The keyboard is back in the dialog, before any click: Space presses
     # "Ready!", which kept the focus, and the dialog hides over the ring.
+    wait_keyboard_after_close(desktop)
     focus = f"; before Space {desktop.x11.focus()}" if desktop.x11 else ""
     desktop.key("space")
     expect_ring_only(desktop, program, f'Space once the About box had closed (the keyboard back in the dialog, on '
