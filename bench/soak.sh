@@ -10,6 +10,7 @@
 # With SOAK_SHOTS=<folder> it also saves a screenshot of each mode at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tests/programs/programs.sh"
 
 if [ "${1:-}" = --mode ]; then
     # One mode, on the X server tests/with-xvfb.sh started for it.
@@ -41,7 +42,9 @@ if [ "${1:-}" = --mode ]; then
     last=$(rss_kb "$app")
     if [ -n "${SOAK_SHOTS:-}" ]; then
         mkdir -p "$SOAK_SHOTS"
-        import -window root "$SOAK_SHOTS/$mode.png"
+        # The screen as Pillow reads it from the X server (the tests' own way).
+        "$(program /usr/bin/python3)" -c 'import sys; from PIL import ImageGrab; ImageGrab.grab(xdisplay=sys.argv[1]).save(sys.argv[2])' \
+            "$DISPLAY" "$SOAK_SHOTS/$mode.png"
     fi
     echo "| $mode | $first kB | $last kB | $((last - first)) kB |"
     exit 0
