@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -92,6 +93,40 @@ private:
     QWidget *m_window;
 };
 
+// Remembers where the X server has a window while it is shown (read when
+// the window manager says it moved it), and asks for that position when the
+// window is shown again. Read while shown: once hidden, a window manager
+// may already have put the window back at its frame's corner.
+class PlacementKeeper : public QObject
+{
+public:
+    explicit PlacementKeeper(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Move || event->type() == QEvent::WindowActivate) && m_window->isVisible()) {
+            if (const std::optional<QPoint> real = x11::rootPosition(m_window))
+                m_last = *real;
+        } else if (event->type() == QEvent::Hide && m_last && m_window->devicePixelRatio() == 1.0) {
+            // Set on the native window, the toolkit writes it into the
+            // window's size hints as the program's own (USPosition).
+            if (QWindow *handle = m_window->windowHandle())
+                handle->setPosition(*m_last);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    std::optional<QPoint> m_last;
+};
+
 class X11Backend : public Backend
 {
 public:
@@ -152,7 +187,7 @@ public:
         // A window shown again without a position of the program's own is
         // placed by the window manager's rules (openbox: top left). Where
         // the user left it becomes the position the program asks for.
-        new OnEvent(window, QEvent::Hide, [](QWidget *w) { w->move(w->pos()); });
+        new PlacementKeeper(window);
     }
 
     void trackPlacement(QWidget *window) override

@@ -1,0 +1,54 @@
+"""A user's placement of the dialog is kept: dragged by its title bar to
+another place, hidden by "Ready!" and brought back by a click on the canvas,
+it comes back where the user left it, on the X11 window managers (where a
+program may ask for a position)."""
+
+import pytest
+
+from desktops import START_TIMEOUT, wait_until
+from test_desktops import CANVAS_CLICK, wait_dialog_over_canvas
+
+# Not metacity: there the dialog comes back its title bar's height (37 px)
+# higher than the user left it. Qt 6.4 writes the frame's corner into the
+# window's size hints as the user-specified position, under static gravity,
+# which metacity (alone of these) reads as the inside's corner. Not mended.
+pytestmark = pytest.mark.parametrize("desktop", ["openbox", "xfwm4", "icewm", "kwin-x11"], indirect=True)
+
+# How far the user drags the dialog, in pixels.
+DRAG = (250, 170)
+
+
+def test_dialog_comes_back_where_the_user_left_it(desktop, quorlith):
+    x11 = desktop.x11
+    program = quorlith()
+    _, face = wait_dialog_over_canvas(desktop, program)
+    dialog = x11.window_named("Pattern Maker")
+    start = x11.geometry(dialog)
+    top = x11.frame_extents(dialog)[2] if x11.frame_extents(dialog) else 20
+
+    # Dragged by the middle of its title bar, as a user does.
+    grab = (start.x + start.w // 2, start.y - max(4, top // 2))
+    desktop.move_pointer(*grab)
+    desktop.xdotool("mousedown", "1")
+    for step in range(1, 11):
+        desktop.move_pointer(grab[0] + DRAG[0] * step // 10, grab[1] + DRAG[1] * step // 10)
+    desktop.xdotool("mouseup", "1")
+    moved = wait_until(lambda: (g := x11.geometry(dialog)) and (g.x, g.y) != (start.x, start.y) and g, 5)
+    assert moved, f"dragging the title bar at {grab} by {DRAG} did not move the dialog from {start} " \
+                  f"({desktop.screenshot('not-moved').path})"
+    desktop.screenshot("moved")
+
+    # "Ready!" (the focus is on it) hides the dialog; a click on the canvas
+    # brings it back.
+    desktop.key("space")
+    assert wait_until(lambda: not x11.viewable(dialog) or not x11.windows_named("Pattern Maker"), 5), \
+        "Space on Ready! should hide the dialog"
+    desktop.click(*CANVAS_CLICK)
+    desktop.park_pointer()
+    back = wait_until(lambda: x11.window_named("Pattern Maker"), START_TIMEOUT)
+    assert back, f"a click on the canvas should bring the dialog back ({desktop.screenshot('no-dialog').path})"
+    shot = desktop.screenshot("back")
+    where = x11.geometry(back)
+    assert (where.x, where.y) == (moved.x, moved.y), \
+        f"the dialog should come back where the user left it, {moved}, but it is at {where} ({shot.path})"
+    assert program.running(), f"the program {program.state()}"
