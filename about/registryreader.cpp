@@ -75,8 +75,8 @@ bool RegistryReader::GetKeyValue(std::uint32_t &KeyRoot, std::string &KeyName, s
     case Registry::typeNumber:
         // The bytes are stored least significant first, so reading them from
         // last to first puts the most significant digits first. Each byte is
-        // written without a leading zero (258, bytes 02 01 00 00, reads
-        // "&h0012"), and the digits are appended to the caller's text instead
+        // written without a leading zero (258, bytes 02 01 00 00, of which
+        // the value's last byte is not kept, reads "&h012"), and the digits are appended to the caller's text instead
         // of replacing it: that is the reader's rule for this type, which
         // neither lookup of the launcher ever meets.
         for (auto it = kept.rbegin(); it != kept.rend(); ++it)

@@ -340,7 +340,7 @@ PatternSettings Form2::settings() const
 {
     // Each option is a statement of its own, so with several selected the
     // last one would win; with none, the variable keeps its value.
-    const auto selected = [](std::initializer_list<std::pair<const QRadioButton *, const char *>> group) {
+    const auto selected = [](const OptionGroup &group) {
         std::string key;
         for (const auto &[button, name] : group) {
             if (button->isChecked())
@@ -349,9 +349,9 @@ PatternSettings Form2::settings() const
         return key;
     };
     PatternSettings s;
-    s.theDew = selected({{Sine, "sin"}, {Cosine, "cos"}, {Tangent, "tan"}});
-    s.theDewette = selected({{Ysine, "sin"}, {ycosine, "cos"}, {ytangent, "tan"}});
-    s.Means = selected({{Points, "point"}, {Lines, "line"}, {Circles, "circle"}});
+    s.theDew = selected(xFunctions());
+    s.theDewette = selected(yFunctions());
+    s.Means = selected(drawingTypes());
     s.circleRadius = number(RadiusOfCircle->text());
     s.penWidth = DrawSize->value();
     s.radius = number(centerRadius->text());
@@ -366,10 +366,24 @@ PatternSettings Form2::settings() const
     return s;
 }
 
+Form2::OptionGroup Form2::xFunctions() const
+{
+    return {{{Sine, "sin"}, {Cosine, "cos"}, {Tangent, "tan"}}};
+}
+
+Form2::OptionGroup Form2::yFunctions() const
+{
+    return {{{Ysine, "sin"}, {ycosine, "cos"}, {ytangent, "tan"}}};
+}
+
+Form2::OptionGroup Form2::drawingTypes() const
+{
+    return {{{Points, "point"}, {Lines, "line"}, {Circles, "circle"}}};
+}
+
 void Form2::setSettings(const PatternSettings &s)
 {
-    const auto select = [](const std::string &key,
-                           std::initializer_list<std::pair<QRadioButton *, const char *>> group) {
+    const auto select = [](const std::string &key, const OptionGroup &group) {
         for (const auto &[button, name] : group) {
             if (key == name)
                 button->setChecked(true);
@@ -384,9 +398,9 @@ void Form2::setSettings(const PatternSettings &s)
         else if (number(box->text()) != value)
             box->setText(numberText(*value));
     };
-    select(s.theDew, {{Sine, "sin"}, {Cosine, "cos"}, {Tangent, "tan"}});
-    select(s.theDewette, {{Ysine, "sin"}, {ycosine, "cos"}, {ytangent, "tan"}});
-    select(s.Means, {{Points, "point"}, {Lines, "line"}, {Circles, "circle"}});
+    select(s.theDew, xFunctions());
+    select(s.theDewette, yFunctions());
+    select(s.Means, drawingTypes());
     write(RadiusOfCircle, s.circleRadius);
     DrawSize->setValue(s.penWidth);
     write(centerRadius, s.radius);

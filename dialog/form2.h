@@ -4,6 +4,9 @@
 
 #include <QMainWindow>
 
+#include <array>
+#include <utility>
+
 class Form1;
 class QAction;
 class QCheckBox;
@@ -42,9 +45,6 @@ public:
     // Hiding ("Ready!") or closing the dialog first hands the keyboard to
     // the canvas.
     void setVisible(bool visible) override;
-
-    // The zoom applied to the design's twips so captions fit the default font.
-    double zoom() const { return m_zoom; }
 
     QMenu *file = nullptr;
     QAction *exit = nullptr;
@@ -90,6 +90,12 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // An option group: each option button with the key it stands for.
+    using OptionGroup = std::array<std::pair<QRadioButton *, const char *>, 3>;
+    OptionGroup xFunctions() const;
+    OptionGroup yFunctions() const;
+    OptionGroup drawingTypes() const;
+
     void createMenus();
     void createControls(QWidget *client);
     void arrangeTabOrder();

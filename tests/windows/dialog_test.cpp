@@ -3,6 +3,7 @@
 #include "about/frmabout.h"
 #include "canvas/form1.h"
 #include "dialog/form2.h"
+#include "ui/twips.h"
 #include "ui/messagebox.h"
 
 #include <QAbstractButton>
@@ -593,8 +594,8 @@ private slots:
         // per cent (half a pixel of about six); counting the DPI twice is off
         // by 25 % at 120 DPI and by 50 % at 144.
         constexpr double tolerance = 0.06;
-        const QString zoomText = QStringLiteral("zoom %1 at %2 DPI, %3 at 96 DPI").arg(form.zoom()).arg(dpi).arg(zoomAt96);
-        QVERIFY2(std::abs(form.zoom() / zoomAt96 - 1) < tolerance, qPrintable(zoomText));
+        const QString zoomText = QStringLiteral("zoom %1 at %2 DPI, %3 at 96 DPI").arg(ui::designZoom()).arg(dpi).arg(zoomAt96);
+        QVERIFY2(std::abs(ui::designZoom() / zoomAt96 - 1) < tolerance, qPrintable(zoomText));
         // The client area in inches: the design's 5490 x 3975 twips, zoomed.
         const QWidget *client = form.centralWidget();
         const double widthInches = client->minimumWidth() / dpi;
