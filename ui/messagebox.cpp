@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,8 +16,16 @@ namespace {
 Answer showMessageBox(const MessageRequest &request)
 {
     // Owned by the active window, so the window manager keeps it above that
-    // window and gives it the focus.
+    // window and gives it the focus. A window that has just hidden may still
+    // be the active one for a moment (a key typed as the dialog hides goes
+    // on to the canvas): then the full-screen canvas owns the box.
     QWidget *owner = QApplication::activeWindow();
+    if (owner && !owner->isVisible()) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto canvas = std::find_if(windows.begin(), windows.end(),
+                                         [](QWidget *w) { return w->isVisible() && w->isFullScreen(); });
+        owner = canvas != windows.end() ? *canvas : nullptr;
+    }
     QMessageBox box(owner);
     // A message box has a title and a close button, nothing to minimise.
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

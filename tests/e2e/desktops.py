@@ -19,6 +19,7 @@ import re
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 from collections import namedtuple
 from contextlib import contextmanager
@@ -458,9 +459,12 @@ class Desktop:
     def __init__(self, artifacts):
         self.artifacts = Path(artifacts)
         self.home = self.artifacts / "home"
-        self.runtime = self.home / "runtime"
+        # The runtime folder holds the Wayland socket, whose path must fit
+        # the 108 bytes of a socket address: a short one of its own in /tmp
+        # (made 0700), not under the artifacts, whose paths grow with the
+        # test's name.
+        self.runtime = Path(tempfile.mkdtemp(prefix="quorlith-e2e-"))
         self.home.mkdir(parents=True)
-        self.runtime.mkdir(mode=0o700)
         os.chmod(self.runtime, 0o700)
         self.processes = []
         self.bus_pid = None
@@ -513,10 +517,11 @@ class Desktop:
     def start(self):
         raise NotImplementedError
 
-    def settle(self, quiet=1.0, timeout=15):
+    def settle(self, quiet=1.0, timeout=15, changed=SCREEN_WIDTH * SCREEN_HEIGHT // 100):
         """Waits until the screen stops changing for quiet seconds: a
         desktop paints its background, panels and taskbar a moment after it
-        announces itself."""
+        announces itself. A change is more than `changed` pixels (a clock or
+        a load meter in a taskbar may go on changing)."""
         def grab():
             return np.asarray(ImageGrab.grab(xdisplay=self.input_display).convert("RGB"))
 
@@ -525,8 +530,7 @@ class Desktop:
         def still():
             time.sleep(0.2)
             pixels = grab()
-            # A clock or a load meter in a taskbar may go on changing.
-            if np.any(pixels != last[0], axis=2).sum() > SCREEN_WIDTH * SCREEN_HEIGHT // 100:
+            if np.any(pixels != last[0], axis=2).sum() > changed:
                 last[:] = [pixels, time.monotonic()]
             return time.monotonic() - last[1] >= quiet
 
@@ -543,6 +547,7 @@ class Desktop:
         # in the desktop's HOME.
         for pid in _processes_with_home(self.home):
             _stop_pid(pid)
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
     # Using it.
 
@@ -660,8 +665,11 @@ class NestedCompositor(Desktop):
             self.env["DISPLAY"] = self.input_display
             self.start_bus()
             self.compositor = self.start_compositor()
-            assert wait_until(lambda: (self.runtime / self.socket).exists(), 20), \
-                f"{self.name} did not open its Wayland socket within 20 s (see {self.artifacts})"
+            # The socket, or the compositor's end (it says why in its log).
+            wait_until(lambda: (self.runtime / self.socket).exists() or self.compositor.poll() is not None, 20)
+            assert (self.runtime / self.socket).exists(), \
+                f"{self.name} did not open its Wayland socket within 20 s; it {self.compositor_state()} " \
+                f"(see {self.artifacts})"
             if self.xwayland:
                 self.xwayland_display = wait_until(self.find_xwayland_display, 20)
                 assert self.xwayland_display, f"{self.name} started no Xwayland within 20 s (see {self.artifacts})"
@@ -672,6 +680,14 @@ class NestedCompositor(Desktop):
 
     def start_compositor(self):
         raise NotImplementedError
+
+    def compositor_state(self):
+        status = self.compositor.poll()
+        if status is None:
+            return "still runs"
+        logs = sorted(self.artifacts.glob(f"{self.name.split('-')[0]}*.log"))
+        tail = logs[0].read_text(errors="replace").strip().splitlines()[-3:] if logs else []
+        return f"ended with status {status}: {' / '.join(tail)}"
 
     def move_pointer(self, x, y):
         # The compositor's X11 seat moves its pointer by the outer server's

@@ -453,7 +453,9 @@ def wait_keyboard_after_close(desktop):
     a second, with no protocol for a program to take the keyboard sooner),
     waits until the screen shows the animation over, as a user would."""
     if desktop.keyboard_after_close_animation:
-        desktop.settle(quiet=0.5)
+        # Not a pixel changes any more: the last frames of a fade-out change
+        # few.
+        desktop.settle(quiet=0.5, changed=0)
 
 
 def test_ready_then_quit(desktop, quorlith):

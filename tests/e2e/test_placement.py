@@ -5,7 +5,7 @@ program may ask for a position)."""
 
 import pytest
 
-from desktops import START_TIMEOUT, wait_until
+from desktops import START_TIMEOUT, holds_for, wait_until
 from test_desktops import CANVAS_CLICK, wait_dialog_over_canvas
 
 # Not metacity: there the dialog comes back its title bar's height (37 px)
@@ -37,6 +37,12 @@ def test_dialog_comes_back_where_the_user_left_it(desktop, quorlith):
     assert moved, f"dragging the title bar at {grab} by {DRAG} did not move the dialog from {start} " \
                   f"({desktop.screenshot('not-moved').path})"
     desktop.screenshot("moved")
+    # The window manager ends the move when it handles the button's release,
+    # and holds the keyboard until then (Esc cancels a move): the dialog
+    # stays put and is the active window again before a key is typed.
+    assert wait_until(lambda: holds_for(lambda: x11.geometry(dialog) == moved, 0.3)
+                      and x11.active_window() == dialog, 5), \
+        f"after the drag, the dialog should stay at {moved} and be active; {x11.focus()}"
 
     # "Ready!" (the focus is on it) hides the dialog; a click on the canvas
     # brings it back.
