@@ -734,6 +734,45 @@ class KWinWayland(NestedCompositor):
         return self.spawn(args, "kwin_wayland.log", env=env, listed=False)
 
 
+
+class XephyrDesktop(X11Desktop):
+    """An X11 window manager on Xephyr, an X server whose screen can change
+    size while programs run (RandR, as a user changes the resolution). The
+    Xephyr runs as a window of an Xvfb of its own, with no window manager
+    there that could resize it; input and screenshots go to the Xephyr."""
+
+    def start(self):
+        with display_lock():
+            outer = self.start_xvfb()
+            read_end, write_end = os.pipe()
+            self.spawn(["Xephyr", "-displayfd", str(write_end), "-screen", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}",
+                        "-resizeable", "-nolisten", "tcp", "-noreset"],
+                       "xephyr.log", env=dict(self.env, DISPLAY=outer), pass_fds=(write_end,))
+            os.close(write_end)
+            with os.fdopen(read_end) as pipe:
+                number = pipe.readline().strip()
+            assert number.isdigit(), f"Xephyr did not start (see {self.artifacts / 'xephyr.log'})"
+            self.input_display = ":" + number
+        self.env["DISPLAY"] = self.input_display
+        self.start_bus()
+        self.x11 = X11(self.input_display, self.env)
+        self.spawn(self.command, f"{self.name}.log")
+        assert wait_until(self._wm_ready, 20), \
+            f"{self.name} did not start within 20 s on {self.input_display} (see {self.artifacts})"
+        self.settle()
+
+    def screen_size(self):
+        """(width, height) of the screen, as the X server says."""
+        match = re.search(r"current (\d+) x (\d+)", self.x11.run("xrandr"))
+        return (int(match.group(1)), int(match.group(2))) if match else None
+
+    def resize_screen(self, width, height):
+        """Changes the screen's size, as a user choosing another resolution."""
+        self.x11.run("xrandr", "-s", f"{width}x{height}")
+        assert self.screen_size() == (width, height), \
+            f"the screen should be {width}x{height} now, but xrandr says:\n{self.x11.run('xrandr')}"
+
+
 DESKTOPS = {
     "openbox": lambda a: X11Desktop(a, "openbox", ["openbox", "--sm-disable", "--config-file",
                                                     "/etc/xdg/openbox/rc.xml"]),
@@ -748,6 +787,16 @@ DESKTOPS = {
     "kwin-wayland": lambda a: KWinWayland(a, "kwin-wayland", xwayland=False),
     "kwin-wayland-xwayland": lambda a: KWinWayland(a, "kwin-wayland-xwayland", xwayland=True),
 }
+
+# Desktops whose screens change while the program runs, for the tests of
+# screens alone (the desktop matrix runs on DESKTOPS).
+SCREEN_DESKTOPS = {
+    "xephyr-openbox": lambda a: XephyrDesktop(a, "openbox", ["openbox", "--sm-disable", "--config-file",
+                                                              "/etc/xdg/openbox/rc.xml"]),
+}
+
+# Every desktop a test may ask for.
+ALL_DESKTOPS = {**DESKTOPS, **SCREEN_DESKTOPS}
 
 
 # --- the program ---------------------------------------------------------------

@@ -1,19 +1,25 @@
-"""Screens that come and go, on Xvfb with openbox.
+"""Screens that come and go or change size.
 
 Started while no output is active (a monitor switched off or not yet
 plugged in), the program shows no window; when the first screen appears, the
 splash, the canvas over the whole of it and the dialog follow, as at an
-ordinary start. Xvfb's RandR turns its one output off when the screen is
-made smaller than the output, and on again with a mode of its own.
+ordinary start (Xvfb with openbox: Xvfb's RandR turns its one output off when
+the screen is made smaller than the output, and on again with a mode of its
+own).
+
+The screen changes size while a pattern draws (Xephyr with openbox, resized
+through RandR as a user changes the resolution): the canvas stays full
+screen and covers the new size, the pattern stays where it was drawn, around
+the centre of the screen the program started on, and the program still
+answers the keyboard.
 """
 
 import time
 
+import numpy as np
 import pytest
 
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, wait_until, wait_window
-
-pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
+from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, holds_for, wait_no_window, wait_until, wait_window
 
 OUTPUT = "screen"  # the name of Xvfb's one output
 MODE = f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}"
@@ -30,6 +36,7 @@ def program_windows(x11, program):
     return [w for w in x11.client_list() if x11.prop(w, "_NET_WM_PID") == str(program.pid)]
 
 
+@pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
 def test_windows_wait_for_the_first_screen(desktop, quorlith):
     x11 = desktop.x11
     # A screen smaller than the output switches the output off (xrandr
@@ -71,3 +78,122 @@ def test_windows_wait_for_the_first_screen(desktop, quorlith):
         f"no dialog over the canvas; windows: {x11.window_names()} ({desktop.screenshot('no-dialog').path})"
     assert time.monotonic() - switched_on >= 3.0, "the canvas should follow the splash's three seconds"
     desktop.screenshot("dialog-on-the-new-screen")
+
+
+# --- a screen that changes size while a pattern draws -------------------------------
+
+# A ring that does not grow, radius 2000 twips (133.3 pixels at 15 twips per
+# pixel), around the centre of the screen the program started on.
+RING_TWIPS = 2000
+CX, CY = SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2
+# The ring's pixels lie this close to one circle around (CX, CY).
+RING_WIDTH = 4
+# How much of the ring a screenshot after a change still shows lit.
+KEPT = 0.95
+# The changes, each from the last: larger, smaller, larger than at the start,
+# and a burst of changes one right after the other (as a display settings
+# tool trying modes), the screen checked after the last of each. The window
+# manager and the program hear of each change in either order.
+CHANGES = [
+    [(1280, 1024)],
+    [(800, 600)],
+    [(1600, 1200)],
+    [(1024, 768), (1280, 1024), (800, 600), (1600, 1200), (1024, 768), (1280, 1024)],
+]
+
+
+def ring_and_ready(desktop):
+    """From "Ready!" (the focus when the dialog opens): three Tabs to
+    "Radius from center", five more to the radius's growth (0), six more back
+    to "Ready!", which Space presses."""
+    desktop.key("Tab", "Tab", "Tab")
+    desktop.type(str(RING_TWIPS))
+    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
+    desktop.type("0")
+    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
+    desktop.key("space")
+
+
+def lit_pixels(shot):
+    """The set of (x, y) of the pixels that are not black."""
+    xs, ys, _ = shot.lit((0, 0, 0), 0)
+    return set(zip(xs.tolist(), ys.tolist()))
+
+
+def ring_seen(shot):
+    """What the screenshot shows: its lit pixels and how far they lie from
+    (CX, CY)."""
+    count, least, most = shot.radii(CX, CY)
+    return f"{shot.width}x{shot.height}, {count} lit pixels {least} to {most} px from ({CX}, {CY}) ({shot.path})"
+
+
+def is_ring(shot):
+    """Black all over but for a ring around (CX, CY): nothing unpainted, no
+    other window, no point elsewhere."""
+    count, least, most = shot.radii(CX, CY)
+    return count >= 500 and most - least <= RING_WIDTH
+
+
+@pytest.mark.parametrize("desktop", ["xephyr-openbox"], indirect=True)
+def test_screen_changes_size_while_a_pattern_draws(desktop, quorlith):
+    x11 = desktop.x11
+    program = quorlith()
+    canvas = wait_window(x11, "Form1", START_TIMEOUT)
+    wait_window(x11, "Pattern Maker", START_TIMEOUT)
+    ring_and_ready(desktop)
+    wait_no_window(x11, "Pattern Maker", 5)
+
+    # The ring drawn in full: its points stop adding pixels.
+    last = [set()]
+
+    def ring_complete():
+        shot = desktop.screenshot("ring")
+        pixels = lit_pixels(shot)
+        done = is_ring(shot) and pixels == last[0]
+        last[0] = pixels
+        return shot if done else None
+
+    before = wait_until(ring_complete, 10, interval=0.5)
+    assert before, f'after "Ready!" the screen should show a ring around its centre; the program ' \
+                   f'{program.state()}; {ring_seen(desktop.screenshot("no-ring"))}'
+    ring = lit_pixels(before)
+
+    for sizes in CHANGES:
+        for width, height in sizes:
+            desktop.resize_screen(width, height)
+        size = "x".join(map(str, sizes[-1]))
+
+        assert wait_until(lambda: x11.geometry(canvas) == Rect(0, 0, width, height), 5), \
+            f"after the screen became {size}, the canvas should cover it, but it is {x11.geometry(canvas)}"
+        states = x11.prop_items(canvas, "_NET_WM_STATE")
+        assert "_NET_WM_STATE_FULLSCREEN" in states, \
+            f"after the screen became {size}, the canvas should be full screen still, but its states are {states}"
+
+        # The ring where it was: its pixels at the same places, and all else
+        # black, the new area included. The run goes on drawing the ring (in
+        # colours down to black), so a few of its pixels may change.
+        def same_ring():
+            shot = desktop.screenshot(f"screen-{size}")
+            return shot if (shot.width, shot.height) == (width, height) and is_ring(shot) \
+                and all(abs(a - b) <= 1 for a, b in zip(shot.radii(CX, CY)[1:], before.radii(CX, CY)[1:])) \
+                and len(ring & lit_pixels(shot)) >= KEPT * len(ring) else None
+
+        shot = wait_until(same_ring, 5, interval=0.3)
+        if not shot:
+            shot = desktop.screenshot(f"not-the-ring-{size}")
+            now = lit_pixels(shot)
+            assert False, f"after the screen became {size}, the screen should show the same ring at the same " \
+                          f"place and nothing else: {len(ring - now)} of its {len(ring)} pixels are gone, " \
+                          f"{len(now - ring)} others are lit; {ring_seen(shot)}; before: {ring_seen(before)}"
+        assert program.running(), f"after the screen became {size}, the program {program.state()}"
+
+    # Still answering the keyboard: Esc asks to quit, No goes back to the
+    # pattern.
+    desktop.key("Escape")
+    wait_window(x11, "Exit", 5)
+    desktop.screenshot("quit-question")
+    desktop.key("n")
+    wait_no_window(x11, "Exit", 5)
+    assert holds_for(program.running, 0.5), f"after No, the program {program.state()}"
+    assert wait_until(lambda: is_ring(desktop.screenshot("after-no")), 5, interval=0.3), \
+        f"after No, the screen should show the ring alone again; {ring_seen(desktop.screenshot('not-the-ring'))}"
