@@ -756,7 +756,7 @@ class XephyrDesktop(X11Desktop):
         self.env["DISPLAY"] = self.input_display
         self.start_bus()
         self.x11 = X11(self.input_display, self.env)
-        self.spawn(self.command, f"{self.name}.log")
+        self.window_manager = self.spawn(self.command, f"{self.name}.log")
         assert wait_until(self._wm_ready, 20), \
             f"{self.name} did not start within 20 s on {self.input_display} (see {self.artifacts})"
         self.settle()
@@ -766,9 +766,19 @@ class XephyrDesktop(X11Desktop):
         match = re.search(r"current (\d+) x (\d+)", self.x11.run("xrandr"))
         return (int(match.group(1)), int(match.group(2))) if match else None
 
-    def resize_screen(self, width, height):
-        """Changes the screen's size, as a user choosing another resolution."""
-        self.x11.run("xrandr", "-s", f"{width}x{height}")
+    def resize_screen(self, width, height, busy_window_manager=0.0):
+        """Changes the screen's size, as a user choosing another resolution.
+        With busy_window_manager, the window manager is busy elsewhere (held
+        stopped) for that many seconds from the change, so the programs hear
+        of it first."""
+        if busy_window_manager:
+            os.kill(self.window_manager.pid, signal.SIGSTOP)
+        try:
+            self.x11.run("xrandr", "-s", f"{width}x{height}")
+            time.sleep(busy_window_manager)
+        finally:
+            if busy_window_manager:
+                os.kill(self.window_manager.pid, signal.SIGCONT)
         assert self.screen_size() == (width, height), \
             f"the screen should be {width}x{height} now, but xrandr says:\n{self.x11.run('xrandr')}"
 

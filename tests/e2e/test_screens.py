@@ -90,15 +90,21 @@ CX, CY = SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2
 RING_WIDTH = 4
 # How much of the ring a screenshot after a change still shows lit.
 KEPT = 0.95
-# The changes, each from the last: larger, smaller, larger than at the start,
-# and a burst of changes one right after the other (as a display settings
-# tool trying modes), the screen checked after the last of each. The window
-# manager and the program hear of each change in either order.
+# The changes, each from the last, the screen checked after the last size
+# of each: larger, smaller, and larger than at the start, heard of by the
+# window manager and the program in whichever order they happen to; the same
+# while the window manager is busy for half a second, so the program hears of
+# the change first; and a burst of changes one right after the other (a
+# display settings tool trying modes).
+BUSY = 0.5
 CHANGES = [
-    [(1280, 1024)],
-    [(800, 600)],
-    [(1600, 1200)],
-    [(1024, 768), (1280, 1024), (800, 600), (1600, 1200), (1024, 768), (1280, 1024)],
+    ([(1280, 1024)], 0),
+    ([(800, 600)], 0),
+    ([(1600, 1200)], 0),
+    ([(1280, 1024)], BUSY),
+    ([(800, 600)], BUSY),
+    ([(1600, 1200)], BUSY),
+    ([(1024, 768), (1280, 1024), (800, 600), (1600, 1200), (1024, 768), (1280, 1024)], 0),
 ]
 
 
@@ -158,10 +164,11 @@ def test_screen_changes_size_while_a_pattern_draws(desktop, quorlith):
                    f'{program.state()}; {ring_seen(desktop.screenshot("no-ring"))}'
     ring = lit_pixels(before)
 
-    for sizes in CHANGES:
+    for sizes, busy in CHANGES:
         for width, height in sizes:
-            desktop.resize_screen(width, height)
-        size = "x".join(map(str, sizes[-1]))
+            desktop.resize_screen(width, height, busy)
+        name = "x".join(map(str, sizes[-1])) + ("-busy-wm" if busy else "")
+        size = "x".join(map(str, sizes[-1])) + (f" (the window manager busy for {busy} s)" if busy else "")
 
         assert wait_until(lambda: x11.geometry(canvas) == Rect(0, 0, width, height), 5), \
             f"after the screen became {size}, the canvas should cover it, but it is {x11.geometry(canvas)}"
@@ -173,14 +180,14 @@ def test_screen_changes_size_while_a_pattern_draws(desktop, quorlith):
         # black, the new area included. The run goes on drawing the ring (in
         # colours down to black), so a few of its pixels may change.
         def same_ring():
-            shot = desktop.screenshot(f"screen-{size}")
+            shot = desktop.screenshot(f"screen-{name}")
             return shot if (shot.width, shot.height) == (width, height) and is_ring(shot) \
                 and all(abs(a - b) <= 1 for a, b in zip(shot.radii(CX, CY)[1:], before.radii(CX, CY)[1:])) \
                 and len(ring & lit_pixels(shot)) >= KEPT * len(ring) else None
 
         shot = wait_until(same_ring, 5, interval=0.3)
         if not shot:
-            shot = desktop.screenshot(f"not-the-ring-{size}")
+            shot = desktop.screenshot(f"not-the-ring-{name}")
             now = lit_pixels(shot)
             assert False, f"after the screen became {size}, the screen should show the same ring at the same " \
                           f"place and nothing else: {len(ring - now)} of its {len(ring)} pixels are gone, " \
