@@ -783,6 +783,55 @@ class XephyrDesktop(X11Desktop):
             f"the screen should be {width}x{height} now, but xrandr says:\n{self.x11.run('xrandr')}"
 
 
+
+class TwoOutputWeston(Weston):
+    """weston with two outputs side by side, each SCREEN_WIDTH x
+    SCREEN_HEIGHT: its X11 backend makes one window of the outer Xvfb per
+    output, both at the Xvfb's top left; the second is moved beside the
+    first (set-up of the compositor's own windows, before the program
+    starts), so screenshots of the Xvfb show both outputs and a click at x >=
+    SCREEN_WIDTH reaches the second."""
+
+    OUTPUTS = 2
+
+    def start_xvfb(self):
+        read_end, write_end = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                    f"{self.OUTPUTS * SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+                   "xvfb.log", pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        assert number.isdigit(), f"Xvfb did not start (see {self.artifacts / 'xvfb.log'})"
+        return ":" + number
+
+    def start_compositor(self):
+        args = ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={SCREEN_WIDTH}",
+                f"--height={SCREEN_HEIGHT}", f"--output-count={self.OUTPUTS}", f"--socket={self.socket}",
+                "--idle-time=0"]
+        if self.xwayland:
+            args.append("--xwayland")
+        compositor = self.spawn(args, "weston.log")
+        outer = X11(self.input_display, self.env)
+
+        def output_window(index):
+            match = re.search(r"^\s*(0x[0-9a-f]+) \"Weston Compositor - screen%d\"" % index,
+                              outer.run("xwininfo", "-root", "-children"), re.M)
+            return match.group(1) if match else None
+
+        for index in range(1, self.OUTPUTS):
+            window = wait_until(lambda: output_window(index), 20)
+            assert window, f"weston opened no window for its output {index} (see {self.artifacts})"
+            self.xdotool("windowmove", window, str(index * SCREEN_WIDTH), "0")
+            assert wait_until(lambda: (outer.geometry(window) or Rect(0, 0, 0, 0)).x == index * SCREEN_WIDTH, 5), \
+                f"weston's window of output {index} did not move beside the first: {outer.geometry(window)}"
+        return compositor
+
+    def park_pointer(self):
+        # On the last output, away from the first.
+        self.move_pointer(self.OUTPUTS * SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1)
+
+
 DESKTOPS = {
     "openbox": lambda a: X11Desktop(a, "openbox", ["openbox", "--sm-disable", "--config-file",
                                                     "/etc/xdg/openbox/rc.xml"]),
@@ -803,6 +852,8 @@ DESKTOPS = {
 SCREEN_DESKTOPS = {
     "xephyr-openbox": lambda a: XephyrDesktop(a, "openbox", ["openbox", "--sm-disable", "--config-file",
                                                               "/etc/xdg/openbox/rc.xml"]),
+    "weston-2-outputs": lambda a: TwoOutputWeston(a, "weston-2-outputs", xwayland=False),
+    "weston-2-outputs-xwayland": lambda a: TwoOutputWeston(a, "weston-2-outputs-xwayland", xwayland=True),
 }
 
 # Every desktop a test may ask for.

@@ -12,6 +12,11 @@ through RandR as a user changes the resolution): the canvas stays full
 screen and covers the new size, the pattern stays where it was drawn, around
 the centre of the screen the program started on, and the program still
 answers the keyboard.
+
+Two outputs side by side (weston with two outputs, the program natively and
+through Xwayland): the canvas covers the first output entirely, the pattern
+grows from that output's centre, the other output shows the desktop, and a
+click on the canvas brings the dialog back.
 """
 
 import time
@@ -204,3 +209,78 @@ def test_screen_changes_size_while_a_pattern_draws(desktop, quorlith):
     assert holds_for(program.running, 0.5), f"after No, the program {program.state()}"
     assert wait_until(lambda: is_ring(desktop.screenshot("after-no")), 5, interval=0.3), \
         f"after No, the screen should show the ring alone again; {ring_seen(desktop.screenshot('not-the-ring'))}"
+
+
+# --- two outputs --------------------------------------------------------------------
+
+FIRST_OUTPUT = Rect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+SECOND_OUTPUT = Rect(SCREEN_WIDTH, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+# Where a click reaches the canvas: away from the ring and from where weston
+# puts the dialog.
+CANVAS_CLICK = (SCREEN_WIDTH - 60, SCREEN_HEIGHT - 60)
+
+
+def light_face(shot, rect):
+    """The most frequent colour of the rectangle when it is the toolkit's
+    light grey face colour (the canvas before the first run, the dialog),
+    and how many of its pixels have it; else (None, 0)."""
+    rgb, count = shot.top(1, rect)[0]
+    light = all(0xC0 <= c <= 0xF8 for c in rgb) and max(rgb) - min(rgb) <= 8
+    return (rgb, count) if light else (None, 0)
+
+
+def dark_text(shot):
+    """How many pixels are dark enough to be the dialog's captions."""
+    return int(np.all(shot.pixels < 100, axis=2).sum())
+
+
+@pytest.mark.parametrize("desktop", ["weston-2-outputs", "weston-2-outputs-xwayland"], indirect=True)
+def test_two_outputs(desktop, quorlith):
+    program = quorlith()
+
+    # The canvas in its face colour over the first output, and the dialog.
+    def canvas_and_dialog():
+        shot = desktop.screenshot("dialog")
+        face, count = light_face(shot, FIRST_OUTPUT)
+        return shot if face and count >= FIRST_OUTPUT.w * FIRST_OUTPUT.h // 3 and dark_text(shot) > 1000 else None
+
+    shown = wait_until(canvas_and_dialog, START_TIMEOUT, interval=0.3)
+    assert shown, f"the canvas with the dialog did not show on the first output; the program {program.state()} " \
+                  f"({desktop.screenshot('no-dialog').path})"
+    ring_and_ready(desktop)
+
+    # Black over the whole first output, its panel included, but for the
+    # ring around its centre; the second output keeps the desktop.
+    def ring_on_first_output():
+        shot = desktop.screenshot("ring")
+        count, least, most = shot.radii(CX, CY, rect=FIRST_OUTPUT)
+        return shot if count >= 500 and most - least <= RING_WIDTH else None
+
+    shot = wait_until(ring_on_first_output, 10, interval=0.3)
+    if not shot:
+        shot = desktop.screenshot("no-ring")
+        count, least, most = shot.radii(CX, CY, rect=FIRST_OUTPUT)
+        assert False, f'after "Ready!" the first output should be black all over but for a ring around its ' \
+                      f"centre ({CX}, {CY}); it has {count} lit pixels {least} to {most} px from there " \
+                      f"({shot.path}); the program {program.state()}"
+    black = shot.count((0, 0, 0), 16, SECOND_OUTPUT)
+    assert black < SECOND_OUTPUT.w * SECOND_OUTPUT.h // 100, \
+        f"the canvas should cover the first output alone, but {black} pixels of the second are black ({shot.path})"
+    if desktop.x11:
+        canvas = desktop.x11.window_named("Form1")
+        assert desktop.x11.geometry(canvas) == FIRST_OUTPUT, \
+            f"the canvas should cover the first output, {FIRST_OUTPUT}, but it is {desktop.x11.geometry(canvas)}"
+        states = desktop.x11.prop_items(canvas, "_NET_WM_STATE")
+        assert "_NET_WM_STATE_FULLSCREEN" in states, f"the canvas should be full screen, but its states are {states}"
+
+    # A click on the canvas brings the dialog back.
+    desktop.click(*CANVAS_CLICK)
+    desktop.park_pointer()
+
+    def dialog_back():
+        shot = desktop.screenshot("dialog-back")
+        return shot if shot.count(light_face(shown, FIRST_OUTPUT)[0], 8) >= 50000 and dark_text(shot) > 1000 else None
+
+    assert wait_until(dialog_back, 5, interval=0.3), \
+        f"a click on the canvas at {CANVAS_CLICK} should bring the dialog back " \
+        f"({desktop.screenshot('no-dialog-back').path}); the program {program.state()}"
