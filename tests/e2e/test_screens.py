@@ -234,53 +234,82 @@ def dark_text(shot):
     return int(np.all(shot.pixels < 100, axis=2).sum())
 
 
-@pytest.mark.parametrize("desktop", ["weston-2-outputs", "weston-2-outputs-xwayland"], indirect=True)
-def test_two_outputs(desktop, quorlith):
-    program = quorlith()
-
-    # The canvas in its face colour over the first output, and the dialog.
+def start_and_ring(desktop, program):
+    """The canvas in its face colour over the first output with the dialog,
+    then the ring and "Ready!". Returns the face colour."""
     def canvas_and_dialog():
         shot = desktop.screenshot("dialog")
         face, count = light_face(shot, FIRST_OUTPUT)
-        return shot if face and count >= FIRST_OUTPUT.w * FIRST_OUTPUT.h // 3 and dark_text(shot) > 1000 else None
+        return face if face and count >= FIRST_OUTPUT.w * FIRST_OUTPUT.h // 3 and dark_text(shot) > 1000 else None
 
-    shown = wait_until(canvas_and_dialog, START_TIMEOUT, interval=0.3)
-    assert shown, f"the canvas with the dialog did not show on the first output; the program {program.state()} " \
-                  f"({desktop.screenshot('no-dialog').path})"
+    face = wait_until(canvas_and_dialog, START_TIMEOUT, interval=0.3)
+    assert face, f"the canvas with the dialog did not show on the first output; the program {program.state()} " \
+                 f"({desktop.screenshot('no-dialog').path})"
     ring_and_ready(desktop)
+    return face
 
-    # Black over the whole first output, its panel included, but for the
-    # ring around its centre; the second output keeps the desktop.
-    def ring_on_first_output():
+
+def expect_canvas_on(desktop, program, output, other, what):
+    """The canvas over the whole of output, in the full-screen state, black
+    but for the ring around the output's centre; the other output shows the
+    desktop."""
+    cx, cy = output.centre
+    pointer = desktop.pointer_area()
+
+    def radii(shot):
+        """How many pixels of the output are lit (where the compositor's
+        pointer is not), and the least and greatest distance of their
+        centres from the output's centre."""
+        xs, ys, _ = shot.lit((0, 0, 0), 0, output)
+        if pointer is not None:
+            away = ~((xs >= pointer.x) & (xs < pointer.right) & (ys >= pointer.y) & (ys < pointer.bottom))
+            xs, ys = xs[away], ys[away]
+        if len(xs) == 0:
+            return 0, None, None
+        d = shot.distances(xs, ys, cx, cy)
+        return len(xs), round(float(d.min()), 2), round(float(d.max()), 2)
+
+    def ring_on_output():
         shot = desktop.screenshot("ring")
-        count, least, most = shot.radii(CX, CY, rect=FIRST_OUTPUT)
+        count, least, most = radii(shot)
         return shot if count >= 500 and most - least <= RING_WIDTH else None
 
-    shot = wait_until(ring_on_first_output, 10, interval=0.3)
+    shot = wait_until(ring_on_output, 10, interval=0.3)
     if not shot:
         shot = desktop.screenshot("no-ring")
-        count, least, most = shot.radii(CX, CY, rect=FIRST_OUTPUT)
-        assert False, f'after "Ready!" the first output should be black all over but for a ring around its ' \
-                      f"centre ({CX}, {CY}); it has {count} lit pixels {least} to {most} px from there " \
+        count, least, most = radii(shot)
+        assert False, f"{what}, the output {output} should be black all over, its panel included, but for a ring " \
+                      f"around its centre ({cx}, {cy}); it has {count} lit pixels {least} to {most} px from there " \
                       f"({shot.path}); the program {program.state()}"
-    black = shot.count((0, 0, 0), 16, SECOND_OUTPUT)
-    assert black < SECOND_OUTPUT.w * SECOND_OUTPUT.h // 100, \
-        f"the canvas should cover the first output alone, but {black} pixels of the second are black ({shot.path})"
+    black = shot.count((0, 0, 0), 16, other)
+    assert black < other.w * other.h // 100, \
+        f"{what}, the canvas should cover the output {output} alone, but {black} pixels of the output {other} are " \
+        f"black ({shot.path})"
     if desktop.x11:
         canvas = desktop.x11.window_named("Form1")
-        assert desktop.x11.geometry(canvas) == FIRST_OUTPUT, \
-            f"the canvas should cover the first output, {FIRST_OUTPUT}, but it is {desktop.x11.geometry(canvas)}"
+        assert desktop.x11.geometry(canvas) == output, \
+            f"{what}, the canvas should cover the output {output}, but it is {desktop.x11.geometry(canvas)}"
         states = desktop.x11.prop_items(canvas, "_NET_WM_STATE")
-        assert "_NET_WM_STATE_FULLSCREEN" in states, f"the canvas should be full screen, but its states are {states}"
+        assert "_NET_WM_STATE_FULLSCREEN" in states, \
+            f"{what}, the canvas should be full screen, but its states are {states}"
 
-    # A click on the canvas brings the dialog back.
-    desktop.click(*CANVAS_CLICK)
+
+def expect_dialog_back(desktop, program, face, click):
+    desktop.click(*click)
     desktop.park_pointer()
 
     def dialog_back():
         shot = desktop.screenshot("dialog-back")
-        return shot if shot.count(light_face(shown, FIRST_OUTPUT)[0], 8) >= 50000 and dark_text(shot) > 1000 else None
+        return shot.count(face, 8) >= 50000 and dark_text(shot) > 1000
 
     assert wait_until(dialog_back, 5, interval=0.3), \
-        f"a click on the canvas at {CANVAS_CLICK} should bring the dialog back " \
+        f"a click on the canvas at {click} should bring the dialog back " \
         f"({desktop.screenshot('no-dialog-back').path}); the program {program.state()}"
+
+
+@pytest.mark.parametrize("desktop", ["weston-2-outputs", "weston-2-outputs-xwayland"], indirect=True)
+def test_two_outputs(desktop, quorlith):
+    program = quorlith()
+    face = start_and_ring(desktop, program)
+    expect_canvas_on(desktop, program, FIRST_OUTPUT, SECOND_OUTPUT, 'after "Ready!"')
+    expect_dialog_back(desktop, program, face, CANVAS_CLICK)
