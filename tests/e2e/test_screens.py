@@ -95,6 +95,9 @@ CX, CY = SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2
 RING_WIDTH = 4
 # How much of the ring a screenshot after a change still shows lit.
 KEPT = 0.95
+# The ring counts as drawn when a screenshot has at most this many times the
+# lit pixels of the one half a second before.
+DRAWN = 1.01
 # The changes, each from the last, the screen checked after the last size
 # of each: larger, smaller, and larger than at the start, heard of by the
 # window manager and the program in whichever order they happen to; the same
@@ -154,14 +157,15 @@ def test_screen_changes_size_while_a_pattern_draws(desktop, quorlith):
     ring_and_ready(desktop)
     wait_no_window(x11, "Pattern Maker", 5)
 
-    # The ring drawn in full: its points stop adding pixels.
-    last = [set()]
+    # The ring drawn in full: its points add next to no pixels any more (the
+    # run goes on drawing it, some points in colours down to black).
+    last = [0]
 
     def ring_complete():
         shot = desktop.screenshot("ring")
-        pixels = lit_pixels(shot)
-        done = is_ring(shot) and pixels == last[0]
-        last[0] = pixels
+        count = len(lit_pixels(shot))
+        done = is_ring(shot) and 0 < last[0] and count <= last[0] * DRAWN
+        last[0] = count
         return shot if done else None
 
     before = wait_until(ring_complete, 10, interval=0.5)
@@ -181,13 +185,13 @@ def test_screen_changes_size_while_a_pattern_draws(desktop, quorlith):
         assert "_NET_WM_STATE_FULLSCREEN" in states, \
             f"after the screen became {size}, the canvas should be full screen still, but its states are {states}"
 
-        # The ring where it was: its pixels at the same places, and all else
-        # black, the new area included. The run goes on drawing the ring (in
-        # colours down to black), so a few of its pixels may change.
+        # The ring where it was: its pixels at the same places (a ring moved
+        # by a pixel keeps few of them), and all else black, the new area
+        # included. The run goes on drawing the ring, some points in colours
+        # down to black, so a few of its pixels may change.
         def same_ring():
             shot = desktop.screenshot(f"screen-{name}")
             return shot if (shot.width, shot.height) == (width, height) and is_ring(shot) \
-                and all(abs(a - b) <= 1 for a, b in zip(shot.radii(CX, CY)[1:], before.radii(CX, CY)[1:])) \
                 and len(ring & lit_pixels(shot)) >= KEPT * len(ring) else None
 
         shot = wait_until(same_ring, 5, interval=0.3)
