@@ -116,7 +116,7 @@ void Form1::followScreen(QScreen *screen)
     // A resolution or monitor change: keep covering the whole screen. The
     // centre stays the one computed at load.
     m_screenConnection = connect(screen, &QScreen::geometryChanged, this, [this](const QRect &area) {
-        setGeometry(area);
+        desktop::coverScreen(this, area);
     });
 }
 

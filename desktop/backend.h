@@ -24,6 +24,9 @@ public:
     virtual void giveKeyboard(QWidget *window, quint64 userTime) = 0;
     virtual void keepPlacement(QWidget *window) = 0;
     virtual void trackPlacement(QWidget *window) = 0;
+    // True where the system itself keeps a full-screen window over the
+    // whole of its screen when the screen changes size.
+    virtual bool fullScreenFollowsScreen() const = 0;
 };
 
 std::unique_ptr<Backend> makeX11Backend();

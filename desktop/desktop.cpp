@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QInputEvent>
 #include <QKeyEvent>
+#include <QRect>
 #include <QWidget>
 #include <QWindow>
 
@@ -171,6 +172,15 @@ void keepPlacement(QWidget *window)
 void trackPlacement(QWidget *window)
 {
     backend().trackPlacement(window);
+}
+
+void coverScreen(QWidget *window, const QRect &area)
+{
+    // A full-screen window that the system keeps over its screen is left to
+    // the system: sizing it from here would end its full-screen state.
+    if (window->isFullScreen() && backend().fullScreenFollowsScreen())
+        return;
+    window->setGeometry(area);
 }
 
 } // namespace desktop

@@ -1,5 +1,6 @@
 #pragma once
 
+class QRect;
 class QWidget;
 
 // What the program asks of the desktop: the window manager on X11, the
@@ -29,6 +30,13 @@ class QWidget;
 // | trackPlacement       | the position read from the X server | nothing                               | nothing                |
 // |                      | when the window manager did not say |                                       |                        |
 // |                      | (weston's XWayland window manager)  |                                       |                        |
+// | coverScreen          | a full-screen window is left to a   | a full-screen window is left to the   | sized to the screen    |
+// |                      | window manager that announces       | compositor, which configures it to    |                        |
+// |                      | _NET_WM_STATE_FULLSCREEN: it        | its output's new size                 |                        |
+// |                      | resizes it with its monitor, and a  |                                       |                        |
+// |                      | configure request from the window   |                                       |                        |
+// |                      | ends the state; otherwise sized to  |                                       |                        |
+// |                      | the screen                          |                                       |                        |
 //
 // "The user's event" is the latest key press or mouse button of the user in
 // one of the program's windows: the program takes the keyboard only in
@@ -75,5 +83,9 @@ void keepPlacement(QWidget *window);
 // Keeps the toolkit's idea of where window is in step with the screen, so
 // that its menus open under their titles.
 void trackPlacement(QWidget *window);
+
+// Keeps window over the whole of area, its screen's new geometry, after the
+// screen changed size.
+void coverScreen(QWidget *window, const QRect &area);
 
 } // namespace desktop

@@ -35,6 +35,8 @@ public:
 
     void keepPlacement(QWidget *) override {}
     void trackPlacement(QWidget *) override {}
+    // Not known here for every system: the window is sized to the screen.
+    bool fullScreenFollowsScreen() const override { return false; }
 };
 
 } // namespace

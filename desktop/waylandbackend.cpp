@@ -83,6 +83,9 @@ public:
 
     void keepPlacement(QWidget *) override {}
     void trackPlacement(QWidget *) override {}
+    // The compositor configures a full-screen surface to its output's size
+    // whenever the output changes.
+    bool fullScreenFollowsScreen() const override { return true; }
 
 private:
     const bool m_activation;

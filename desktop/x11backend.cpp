@@ -195,6 +195,15 @@ public:
         new PlacementTracker(window);
     }
 
+    bool fullScreenFollowsScreen() const override
+    {
+        // A window manager that announces the full-screen state resizes
+        // full-screen windows with their monitor, and takes a client's own
+        // configure request on one (a move or resize) as the end of the
+        // state (openbox). Without one, nobody but the program sizes it.
+        return x11::supports("_NET_WM_STATE_FULLSCREEN");
+    }
+
 private:
     void activate(QWidget *window, quint64 userTime)
     {

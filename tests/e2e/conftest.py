@@ -28,14 +28,14 @@ import desktops  # noqa: E402 (needs the path above)
 def pytest_addoption(parser):
     parser.addoption("--desktop", action="append", default=[],
                      help=f"run only the tests on this desktop (may be given more than once): "
-                          f"{', '.join(desktops.DESKTOPS)}")
+                          f"{', '.join(desktops.ALL_DESKTOPS)}")
 
 
 def pytest_collection_modifyitems(config, items):
     wanted = config.getoption("--desktop")
-    unknown = set(wanted) - set(desktops.DESKTOPS)
+    unknown = set(wanted) - set(desktops.ALL_DESKTOPS)
     if unknown:
-        raise pytest.UsageError(f"unknown desktops {sorted(unknown)}; known: {', '.join(desktops.DESKTOPS)}")
+        raise pytest.UsageError(f"unknown desktops {sorted(unknown)}; known: {', '.join(desktops.ALL_DESKTOPS)}")
     if not wanted:
         return
     kept, dropped = [], []
@@ -82,7 +82,7 @@ def artifacts(request):
 @pytest.fixture
 def desktop(request, artifacts):
     """The desktop named by the test's "desktop" parameter, running."""
-    desktop = desktops.DESKTOPS[request.param](artifacts)
+    desktop = desktops.ALL_DESKTOPS[request.param](artifacts)
     try:
         desktop.start()
         yield desktop

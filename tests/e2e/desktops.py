@@ -758,6 +758,104 @@ class KWinWayland(NestedCompositor):
         return self.spawn(args, "kwin_wayland.log", env=env, listed=False)
 
 
+
+class XephyrDesktop(X11Desktop):
+    """An X11 window manager on Xephyr, an X server whose screen can change
+    size while programs run (RandR, as a user changes the resolution). The
+    Xephyr runs as a window of an Xvfb of its own, with no window manager
+    there that could resize it; input and screenshots go to the Xephyr."""
+
+    def start(self):
+        with display_lock():
+            outer = self.start_xvfb()
+            read_end, write_end = os.pipe()
+            self.spawn(["Xephyr", "-displayfd", str(write_end), "-screen", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}",
+                        "-resizeable", "-nolisten", "tcp", "-noreset"],
+                       "xephyr.log", env=dict(self.env, DISPLAY=outer), pass_fds=(write_end,))
+            os.close(write_end)
+            with os.fdopen(read_end) as pipe:
+                number = pipe.readline().strip()
+            assert number.isdigit(), f"Xephyr did not start (see {self.artifacts / 'xephyr.log'})"
+            self.input_display = ":" + number
+        self.env["DISPLAY"] = self.input_display
+        self.start_bus()
+        self.x11 = X11(self.input_display, self.env)
+        self.window_manager = self.spawn(self.command, f"{self.name}.log")
+        assert wait_until(self._wm_ready, 20), \
+            f"{self.name} did not start within 20 s on {self.input_display} (see {self.artifacts})"
+        self.settle()
+
+    def screen_size(self):
+        """(width, height) of the screen, as the X server says."""
+        match = re.search(r"current (\d+) x (\d+)", self.x11.run("xrandr"))
+        return (int(match.group(1)), int(match.group(2))) if match else None
+
+    def resize_screen(self, width, height, busy_window_manager=0.0):
+        """Changes the screen's size, as a user choosing another resolution.
+        With busy_window_manager, the window manager is busy elsewhere (held
+        stopped) for that many seconds from the change, so the programs hear
+        of it first."""
+        if busy_window_manager:
+            os.kill(self.window_manager.pid, signal.SIGSTOP)
+        try:
+            self.x11.run("xrandr", "-s", f"{width}x{height}")
+            time.sleep(busy_window_manager)
+        finally:
+            if busy_window_manager:
+                os.kill(self.window_manager.pid, signal.SIGCONT)
+        assert self.screen_size() == (width, height), \
+            f"the screen should be {width}x{height} now, but xrandr says:\n{self.x11.run('xrandr')}"
+
+
+
+class TwoOutputWeston(Weston):
+    """weston with two outputs side by side, each SCREEN_WIDTH x
+    SCREEN_HEIGHT: its X11 backend makes one window of the outer Xvfb per
+    output, both at the Xvfb's top left; the second is moved beside the
+    first (set-up of the compositor's own windows, before the program
+    starts), so screenshots of the Xvfb show both outputs and a click at x >=
+    SCREEN_WIDTH reaches the second."""
+
+    OUTPUTS = 2
+
+    def start_xvfb(self):
+        read_end, write_end = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                    f"{self.OUTPUTS * SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+                   "xvfb.log", pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        assert number.isdigit(), f"Xvfb did not start (see {self.artifacts / 'xvfb.log'})"
+        return ":" + number
+
+    def start_compositor(self):
+        args = ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={SCREEN_WIDTH}",
+                f"--height={SCREEN_HEIGHT}", f"--output-count={self.OUTPUTS}", f"--socket={self.socket}",
+                "--idle-time=0"]
+        if self.xwayland:
+            args.append("--xwayland")
+        compositor = self.spawn(args, "weston.log")
+        outer = X11(self.input_display, self.env)
+
+        def output_window(index):
+            match = re.search(r"^\s*(0x[0-9a-f]+) \"Weston Compositor - screen%d\"" % index,
+                              outer.run("xwininfo", "-root", "-children"), re.M)
+            return match.group(1) if match else None
+
+        for index in range(1, self.OUTPUTS):
+            window = wait_until(lambda: output_window(index), 20)
+            assert window, f"weston opened no window for its output {index} (see {self.artifacts})"
+            self.xdotool("windowmove", window, str(index * SCREEN_WIDTH), "0")
+            assert wait_until(lambda: (outer.geometry(window) or Rect(0, 0, 0, 0)).x == index * SCREEN_WIDTH, 5), \
+                f"weston's window of output {index} did not move beside the first: {outer.geometry(window)}"
+        return compositor
+
+    def park_pointer(self):
+        # On the last output, away from the first.
+        self.move_pointer(self.OUTPUTS * SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1)
+
+
 DESKTOPS = {
     "openbox": lambda a: X11Desktop(a, "openbox", ["openbox", "--sm-disable", "--config-file",
                                                     "/etc/xdg/openbox/rc.xml"]),
@@ -772,6 +870,18 @@ DESKTOPS = {
     "kwin-wayland": lambda a: KWinWayland(a, "kwin-wayland", xwayland=False),
     "kwin-wayland-xwayland": lambda a: KWinWayland(a, "kwin-wayland-xwayland", xwayland=True),
 }
+
+# Desktops whose screens change while the program runs, for the tests of
+# screens alone (the desktop matrix runs on DESKTOPS).
+SCREEN_DESKTOPS = {
+    "xephyr-openbox": lambda a: XephyrDesktop(a, "openbox", ["openbox", "--sm-disable", "--config-file",
+                                                              "/etc/xdg/openbox/rc.xml"]),
+    "weston-2-outputs": lambda a: TwoOutputWeston(a, "weston-2-outputs", xwayland=False),
+    "weston-2-outputs-xwayland": lambda a: TwoOutputWeston(a, "weston-2-outputs-xwayland", xwayland=True),
+}
+
+# Every desktop a test may ask for.
+ALL_DESKTOPS = {**DESKTOPS, **SCREEN_DESKTOPS}
 
 
 # --- the program ---------------------------------------------------------------

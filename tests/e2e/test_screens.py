@@ -1,19 +1,30 @@
-"""Screens that come and go, on Xvfb with openbox.
+"""Screens that come and go or change size.
 
 Started while no output is active (a monitor switched off or not yet
 plugged in), the program shows no window; when the first screen appears, the
 splash, the canvas over the whole of it and the dialog follow, as at an
-ordinary start. Xvfb's RandR turns its one output off when the screen is
-made smaller than the output, and on again with a mode of its own.
+ordinary start (Xvfb with openbox: Xvfb's RandR turns its one output off when
+the screen is made smaller than the output, and on again with a mode of its
+own).
+
+The screen changes size while a pattern draws (Xephyr with openbox, resized
+through RandR as a user changes the resolution): the canvas stays full
+screen and covers the new size, the pattern stays where it was drawn, around
+the centre of the screen the program started on, and the program still
+answers the keyboard.
+
+Two outputs side by side (weston with two outputs, the program natively and
+through Xwayland): the canvas covers the first output entirely, the pattern
+grows from that output's centre, the other output shows the desktop, and a
+click on the canvas brings the dialog back.
 """
 
 import time
 
+import numpy as np
 import pytest
 
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, wait_until, wait_window
-
-pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
+from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, holds_for, wait_no_window, wait_until, wait_window
 
 OUTPUT = "screen"  # the name of Xvfb's one output
 MODE = f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}"
@@ -30,6 +41,7 @@ def program_windows(x11, program):
     return [w for w in x11.client_list() if x11.prop(w, "_NET_WM_PID") == str(program.pid)]
 
 
+@pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
 def test_windows_wait_for_the_first_screen(desktop, quorlith):
     x11 = desktop.x11
     # A screen smaller than the output switches the output off (xrandr
@@ -71,3 +83,237 @@ def test_windows_wait_for_the_first_screen(desktop, quorlith):
         f"no dialog over the canvas; windows: {x11.window_names()} ({desktop.screenshot('no-dialog').path})"
     assert time.monotonic() - switched_on >= 3.0, "the canvas should follow the splash's three seconds"
     desktop.screenshot("dialog-on-the-new-screen")
+
+
+# --- a screen that changes size while a pattern draws -------------------------------
+
+# A ring that does not grow, radius 2000 twips (133.3 pixels at 15 twips per
+# pixel), around the centre of the screen the program started on.
+RING_TWIPS = 2000
+CX, CY = SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2
+# The ring's pixels lie this close to one circle around (CX, CY).
+RING_WIDTH = 4
+# How much of the ring a screenshot after a change still shows lit.
+KEPT = 0.95
+# The ring counts as drawn when a screenshot has at most this many times the
+# lit pixels of the one half a second before.
+DRAWN = 1.01
+# The changes, each from the last, the screen checked after the last size
+# of each: larger, smaller, and larger than at the start, heard of by the
+# window manager and the program in whichever order they happen to; the same
+# while the window manager is busy for half a second, so the program hears of
+# the change first; and a burst of changes one right after the other (a
+# display settings tool trying modes).
+BUSY = 0.5
+CHANGES = [
+    ([(1280, 1024)], 0),
+    ([(800, 600)], 0),
+    ([(1600, 1200)], 0),
+    ([(1280, 1024)], BUSY),
+    ([(800, 600)], BUSY),
+    ([(1600, 1200)], BUSY),
+    ([(1024, 768), (1280, 1024), (800, 600), (1600, 1200), (1024, 768), (1280, 1024)], 0),
+]
+
+
+def ring_and_ready(desktop):
+    """From "Ready!" (the focus when the dialog opens): three Tabs to
+    "Radius from center", five more to the radius's growth (0), six more back
+    to "Ready!", which Space presses."""
+    desktop.key("Tab", "Tab", "Tab")
+    desktop.type(str(RING_TWIPS))
+    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
+    desktop.type("0")
+    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
+    desktop.key("space")
+
+
+def lit_pixels(shot):
+    """The set of (x, y) of the pixels that are not black."""
+    xs, ys, _ = shot.lit((0, 0, 0), 0)
+    return set(zip(xs.tolist(), ys.tolist()))
+
+
+def ring_seen(shot):
+    """What the screenshot shows: its lit pixels and how far they lie from
+    (CX, CY)."""
+    count, least, most = shot.radii(CX, CY)
+    return f"{shot.width}x{shot.height}, {count} lit pixels {least} to {most} px from ({CX}, {CY}) ({shot.path})"
+
+
+def is_ring(shot):
+    """Black all over but for a ring around (CX, CY): nothing unpainted, no
+    other window, no point elsewhere."""
+    count, least, most = shot.radii(CX, CY)
+    return count >= 500 and most - least <= RING_WIDTH
+
+
+@pytest.mark.parametrize("desktop", ["xephyr-openbox"], indirect=True)
+def test_screen_changes_size_while_a_pattern_draws(desktop, quorlith):
+    x11 = desktop.x11
+    program = quorlith()
+    canvas = wait_window(x11, "Form1", START_TIMEOUT)
+    wait_window(x11, "Pattern Maker", START_TIMEOUT)
+    ring_and_ready(desktop)
+    wait_no_window(x11, "Pattern Maker", 5)
+
+    # The ring drawn in full: its points add next to no pixels any more (the
+    # run goes on drawing it, some points in colours down to black).
+    last = [0]
+
+    def ring_complete():
+        shot = desktop.screenshot("ring")
+        count = len(lit_pixels(shot))
+        done = is_ring(shot) and 0 < last[0] and count <= last[0] * DRAWN
+        last[0] = count
+        return shot if done else None
+
+    before = wait_until(ring_complete, 10, interval=0.5)
+    assert before, f'after "Ready!" the screen should show a ring around its centre; the program ' \
+                   f'{program.state()}; {ring_seen(desktop.screenshot("no-ring"))}'
+    ring = lit_pixels(before)
+
+    for sizes, busy in CHANGES:
+        for width, height in sizes:
+            desktop.resize_screen(width, height, busy)
+        name = "x".join(map(str, sizes[-1])) + ("-busy-wm" if busy else "")
+        size = "x".join(map(str, sizes[-1])) + (f" (the window manager busy for {busy} s)" if busy else "")
+
+        assert wait_until(lambda: x11.geometry(canvas) == Rect(0, 0, width, height), 5), \
+            f"after the screen became {size}, the canvas should cover it, but it is {x11.geometry(canvas)}"
+        states = x11.prop_items(canvas, "_NET_WM_STATE")
+        assert "_NET_WM_STATE_FULLSCREEN" in states, \
+            f"after the screen became {size}, the canvas should be full screen still, but its states are {states}"
+
+        # The ring where it was: its pixels at the same places (a ring moved
+        # by a pixel keeps few of them), and all else black, the new area
+        # included. The run goes on drawing the ring, some points in colours
+        # down to black, so a few of its pixels may change.
+        def same_ring():
+            shot = desktop.screenshot(f"screen-{name}")
+            return shot if (shot.width, shot.height) == (width, height) and is_ring(shot) \
+                and len(ring & lit_pixels(shot)) >= KEPT * len(ring) else None
+
+        shot = wait_until(same_ring, 5, interval=0.3)
+        if not shot:
+            shot = desktop.screenshot(f"not-the-ring-{name}")
+            now = lit_pixels(shot)
+            assert False, f"after the screen became {size}, the screen should show the same ring at the same " \
+                          f"place and nothing else: {len(ring - now)} of its {len(ring)} pixels are gone, " \
+                          f"{len(now - ring)} others are lit; {ring_seen(shot)}; before: {ring_seen(before)}"
+        assert program.running(), f"after the screen became {size}, the program {program.state()}"
+
+    # Still answering the keyboard: Esc asks to quit, No goes back to the
+    # pattern.
+    desktop.key("Escape")
+    wait_window(x11, "Exit", 5)
+    desktop.screenshot("quit-question")
+    desktop.key("n")
+    wait_no_window(x11, "Exit", 5)
+    assert holds_for(program.running, 0.5), f"after No, the program {program.state()}"
+    assert wait_until(lambda: is_ring(desktop.screenshot("after-no")), 5, interval=0.3), \
+        f"after No, the screen should show the ring alone again; {ring_seen(desktop.screenshot('not-the-ring'))}"
+
+
+# --- two outputs --------------------------------------------------------------------
+
+FIRST_OUTPUT = Rect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+SECOND_OUTPUT = Rect(SCREEN_WIDTH, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+# Where a click reaches the canvas: away from the ring and from where weston
+# puts the dialog.
+CANVAS_CLICK = (SCREEN_WIDTH - 60, SCREEN_HEIGHT - 60)
+
+
+def light_face(shot, rect):
+    """The most frequent colour of the rectangle when it is the toolkit's
+    light grey face colour (the canvas before the first run, the dialog),
+    and how many of its pixels have it; else (None, 0)."""
+    rgb, count = shot.top(1, rect)[0]
+    light = all(0xC0 <= c <= 0xF8 for c in rgb) and max(rgb) - min(rgb) <= 8
+    return (rgb, count) if light else (None, 0)
+
+
+def dark_text(shot):
+    """How many pixels are dark enough to be the dialog's captions."""
+    return int(np.all(shot.pixels < 100, axis=2).sum())
+
+
+def start_and_ring(desktop, program):
+    """The canvas in its face colour over the first output with the dialog,
+    then the ring and "Ready!". Returns the face colour."""
+    def canvas_and_dialog():
+        shot = desktop.screenshot("dialog")
+        face, count = light_face(shot, FIRST_OUTPUT)
+        return face if face and count >= FIRST_OUTPUT.w * FIRST_OUTPUT.h // 3 and dark_text(shot) > 1000 else None
+
+    face = wait_until(canvas_and_dialog, START_TIMEOUT, interval=0.3)
+    assert face, f"the canvas with the dialog did not show on the first output; the program {program.state()} " \
+                 f"({desktop.screenshot('no-dialog').path})"
+    ring_and_ready(desktop)
+    return face
+
+
+def expect_canvas_on(desktop, program, output, other, what):
+    """The canvas over the whole of output, in the full-screen state, black
+    but for the ring around the output's centre; the other output shows the
+    desktop."""
+    cx, cy = output.centre
+    pointer = desktop.pointer_area()
+
+    def radii(shot):
+        """How many pixels of the output are lit (where the compositor's
+        pointer is not), and the least and greatest distance of their
+        centres from the output's centre."""
+        xs, ys, _ = shot.lit((0, 0, 0), 0, output)
+        if pointer is not None:
+            away = ~((xs >= pointer.x) & (xs < pointer.right) & (ys >= pointer.y) & (ys < pointer.bottom))
+            xs, ys = xs[away], ys[away]
+        if len(xs) == 0:
+            return 0, None, None
+        d = shot.distances(xs, ys, cx, cy)
+        return len(xs), round(float(d.min()), 2), round(float(d.max()), 2)
+
+    def ring_on_output():
+        shot = desktop.screenshot("ring")
+        count, least, most = radii(shot)
+        return shot if count >= 500 and most - least <= RING_WIDTH else None
+
+    shot = wait_until(ring_on_output, 10, interval=0.3)
+    if not shot:
+        shot = desktop.screenshot("no-ring")
+        count, least, most = radii(shot)
+        assert False, f"{what}, the output {output} should be black all over, its panel included, but for a ring " \
+                      f"around its centre ({cx}, {cy}); it has {count} lit pixels {least} to {most} px from there " \
+                      f"({shot.path}); the program {program.state()}"
+    black = shot.count((0, 0, 0), 16, other)
+    assert black < other.w * other.h // 100, \
+        f"{what}, the canvas should cover the output {output} alone, but {black} pixels of the output {other} are " \
+        f"black ({shot.path})"
+    if desktop.x11:
+        canvas = desktop.x11.window_named("Form1")
+        assert desktop.x11.geometry(canvas) == output, \
+            f"{what}, the canvas should cover the output {output}, but it is {desktop.x11.geometry(canvas)}"
+        states = desktop.x11.prop_items(canvas, "_NET_WM_STATE")
+        assert "_NET_WM_STATE_FULLSCREEN" in states, \
+            f"{what}, the canvas should be full screen, but its states are {states}"
+
+
+def expect_dialog_back(desktop, program, face, click):
+    desktop.click(*click)
+    desktop.park_pointer()
+
+    def dialog_back():
+        shot = desktop.screenshot("dialog-back")
+        return shot.count(face, 8) >= 50000 and dark_text(shot) > 1000
+
+    assert wait_until(dialog_back, 5, interval=0.3), \
+        f"a click on the canvas at {click} should bring the dialog back " \
+        f"({desktop.screenshot('no-dialog-back').path}); the program {program.state()}"
+
+
+@pytest.mark.parametrize("desktop", ["weston-2-outputs", "weston-2-outputs-xwayland"], indirect=True)
+def test_two_outputs(desktop, quorlith):
+    program = quorlith()
+    face = start_and_ring(desktop, program)
+    expect_canvas_on(desktop, program, FIRST_OUTPUT, SECOND_OUTPUT, 'after "Ready!"')
+    expect_dialog_back(desktop, program, face, CANVAS_CLICK)
