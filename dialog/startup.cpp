@@ -5,37 +5,53 @@
 #include "dialog/form2.h"
 
 #include <QEvent>
-#include <QWindow>
 
 #include <utility>
 
 namespace {
 
-// Runs an action once, when a window first shows on the screen (the
-// system's expose event).
-class OnFirstExpose : public QObject
+// Runs actions once the canvas has handed its first frame to the system:
+// a compositor stacks a full-screen window when its first frame arrives
+// (weston), so a dialog shown before that ends up under the canvas.
+class AfterFirstFrame : public QObject
 {
 public:
-    OnFirstExpose(QWindow *window, std::function<void()> action)
-        : QObject(window)
-        , m_action(std::move(action))
+    explicit AfterFirstFrame(QWidget &canvas)
+        : QObject(&canvas)
     {
-        window->installEventFilter(this);
+        canvas.installEventFilter(this);
+    }
+
+    void run(std::function<void()> action)
+    {
+        if (m_framed)
+            action();
+        else
+            m_pending = std::move(action);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose && m_action && static_cast<QWindow *>(watched)->isExposed()) {
+        if (event->type() == QEvent::Paint && !m_framed) {
             watched->removeEventFilter(this);
-            deleteLater();
-            std::exchange(m_action, nullptr)();
+            // The frame goes to the system when the painting is done: after
+            // this event, before the next one the loop takes.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_framed = true;
+                    if (m_pending)
+                        std::exchange(m_pending, nullptr)();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
-    std::function<void()> m_action;
+    bool m_framed = false;
+    std::function<void()> m_pending;
 };
 
 // While the dialog is open, the canvas becoming active (the system gave it
@@ -65,8 +81,9 @@ protected:
 
 void startUp(Form1 &canvas, const std::function<void()> &splash, bool withDialog)
 {
+    auto *firstFrame = withDialog ? new AfterFirstFrame(canvas) : nullptr;
     if (withDialog) {
-        canvas.setShowDialog([&canvas] { showForm2(canvas); });
+        canvas.setShowDialog([&canvas, firstFrame] { firstFrame->run([&canvas] { showForm2(canvas); }); });
         new DialogStaysInFront(canvas);
     }
     canvas.setSplashSequence(splash);
@@ -89,11 +106,7 @@ void startUp(Form1 &canvas, const std::function<void()> &splash, bool withDialog
     // user went elsewhere, or the system gave the splash no keyboard: no
     // activation will come, and it opens once the canvas shows.
     if (!programHasKeyboard) {
-        new OnFirstExpose(canvas.windowHandle(), [&canvas] {
-            if (canvas.firstTime)
-                return;
-            canvas.firstTime = true;
-            showForm2Quietly(canvas);
-        });
+        canvas.firstTime = true;
+        firstFrame->run([&canvas] { showForm2Quietly(canvas); });
     }
 }

@@ -453,9 +453,9 @@ def wait_keyboard_after_close(desktop):
     a second, with no protocol for a program to take the keyboard sooner),
     waits until the screen shows the animation over, as a user would."""
     if desktop.keyboard_after_close_animation:
-        # Not a pixel changes any more: the last frames of a fade-out change
-        # few.
-        desktop.settle(quiet=0.5, changed=0)
+        # At most a clock's digits change any more: the last frames of a
+        # fade-out still change thousands of pixels a little.
+        desktop.settle(quiet=0.5, changed=200)
 
 
 def test_ready_then_quit(desktop, quorlith):
