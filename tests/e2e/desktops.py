@@ -501,12 +501,12 @@ class Desktop:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
         self.bus_pid = int(out[1])
 
-    def start_xvfb(self):
+    def start_xvfb(self, width=SCREEN_WIDTH):
         """Starts an Xvfb on a free display (Xvfb says which, once it accepts
         clients); returns ":N"."""
         read_end, write_end = os.pipe()
         self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                    f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+                    f"{width}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
                    "xvfb.log", pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -818,16 +818,8 @@ class TwoOutputWeston(Weston):
 
     OUTPUTS = 2
 
-    def start_xvfb(self):
-        read_end, write_end = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                    f"{self.OUTPUTS * SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
-                   "xvfb.log", pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        assert number.isdigit(), f"Xvfb did not start (see {self.artifacts / 'xvfb.log'})"
-        return ":" + number
+    def start_xvfb(self, width=SCREEN_WIDTH):
+        return super().start_xvfb(self.OUTPUTS * width)
 
     def start_compositor(self):
         args = ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={SCREEN_WIDTH}",

@@ -25,6 +25,7 @@ import numpy as np
 import pytest
 
 from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, holds_for, wait_no_window, wait_until, wait_window
+from test_desktops import type_ring_and_ready
 
 OUTPUT = "screen"  # the name of Xvfb's one output
 MODE = f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}"
@@ -116,18 +117,6 @@ CHANGES = [
 ]
 
 
-def ring_and_ready(desktop):
-    """From "Ready!" (the focus when the dialog opens): three Tabs to
-    "Radius from center", five more to the radius's growth (0), six more back
-    to "Ready!", which Space presses."""
-    desktop.key("Tab", "Tab", "Tab")
-    desktop.type(str(RING_TWIPS))
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
-    desktop.type("0")
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
-    desktop.key("space")
-
-
 def lit_pixels(shot):
     """The set of (x, y) of the pixels that are not black."""
     xs, ys, _ = shot.lit((0, 0, 0), 0)
@@ -154,7 +143,7 @@ def test_screen_changes_size_while_a_pattern_draws(desktop, quorlith):
     program = quorlith()
     canvas = wait_window(x11, "Form1", START_TIMEOUT)
     wait_window(x11, "Pattern Maker", START_TIMEOUT)
-    ring_and_ready(desktop)
+    type_ring_and_ready(desktop)
     wait_no_window(x11, "Pattern Maker", 5)
 
     # The ring drawn in full: its points add next to no pixels any more (the
@@ -249,7 +238,7 @@ def start_and_ring(desktop, program):
     face = wait_until(canvas_and_dialog, START_TIMEOUT, interval=0.3)
     assert face, f"the canvas with the dialog did not show on the first output; the program {program.state()} " \
                  f"({desktop.screenshot('no-dialog').path})"
-    ring_and_ready(desktop)
+    type_ring_and_ready(desktop)
     return face
 
 

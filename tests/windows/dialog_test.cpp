@@ -45,6 +45,24 @@ private:
         }};
     const ui::Replacement<void(int)> m_endProgram{ui::endProgram, [](int) { QFAIL("the program must not end"); }};
 
+    // The canvas holds the design-time settings, as "Ready!" writes them.
+    static void verifyDesignTimeSettings(const Form1 &f)
+    {
+        QCOMPARE(f.theDew, std::string("sin"));
+        QCOMPARE(f.theDewette, std::string("sin"));
+        QCOMPARE(f.Means, std::string("point"));
+        QCOMPARE(f.circleRadius, 1000.0);
+        QCOMPARE(f.penWidth(), 1);
+        QCOMPARE(f.radius, 1000.0);
+        QCOMPARE(f.eyeStep, 0.1);
+        QCOMPARE(f.progression, 0.01);
+        QCOMPARE(f.redFun, std::int16_t(255));
+        QCOMPARE(f.blueFun, std::int16_t(0));
+        QCOMPARE(f.greenFun, std::int16_t(0));
+        QCOMPARE(f.circleStationary, false);
+        QCOMPARE(f.ice, 3.14156);
+    }
+
     Form2 &dialog()
     {
         showForm2(*m_canvas);
@@ -107,21 +125,11 @@ private slots:
         Form2 &form = dialog();
         QCOMPARE(form.focusWidget(), form.Command1);
         form.Command1_Click();
-        const Form1 &f = *m_canvas;
-        QCOMPARE(f.theDew, std::string("sin"));
-        QCOMPARE(f.theDewette, std::string("sin"));
-        QCOMPARE(f.Means, std::string("point"));
-        QCOMPARE(f.circleRadius, 1000.0);
-        QCOMPARE(f.penWidth(), 1);
-        QCOMPARE(f.radius, 1000.0);
-        QCOMPARE(f.eyeStep, 0.1);
-        QCOMPARE(f.progression, 0.01);
-        QCOMPARE(f.redFun, std::int16_t(255));
-        QCOMPARE(f.blueFun, std::int16_t(0));
-        QCOMPARE(f.greenFun, std::int16_t(0));
-        QCOMPARE(f.circleStationary, false);
-        QCOMPARE(f.ice, 3.14156);
+        verifyDesignTimeSettings(*m_canvas);
+        if (QTest::currentTestFailed())
+            return;
         // Hidden, not closed, and a run has started from the centre.
+        const Form1 &f = *m_canvas;
         QVERIFY(!form.isVisible());
         QCOMPARE(existingForm2(), &form);
         QVERIFY(f.stepper().isRunning());
@@ -310,20 +318,9 @@ private slots:
         QCOMPARE(form.RadiusOfCircle->text(), radius);
 
         form.Command1_Click();
-        const Form1 &f = *m_canvas;
-        QCOMPARE(f.theDew, std::string("sin"));
-        QCOMPARE(f.theDewette, std::string("sin"));
-        QCOMPARE(f.Means, std::string("point"));
-        QCOMPARE(f.circleRadius, 1000.0);
-        QCOMPARE(f.penWidth(), 1);
-        QCOMPARE(f.radius, 1000.0);
-        QCOMPARE(f.eyeStep, 0.1);
-        QCOMPARE(f.progression, 0.01);
-        QCOMPARE(f.redFun, std::int16_t(255));
-        QCOMPARE(f.blueFun, std::int16_t(0));
-        QCOMPARE(f.greenFun, std::int16_t(0));
-        QCOMPARE(f.circleStationary, false);
-        QCOMPARE(f.ice, 3.14156);
+        verifyDesignTimeSettings(*m_canvas);
+        if (QTest::currentTestFailed())
+            return;
     }
 
     void readyTwiceStartsAgainFromTheCentre()
