@@ -9,7 +9,7 @@
 
 #include "canvas/form1.h"
 #include "desktop/desktop.h"
-#include "dialog/startup.h"
+#include "app/startup.h"
 #include "splash/splashsequence.h"
 #include "ui/screen.h"
 

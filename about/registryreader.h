@@ -4,7 +4,7 @@
 // Windows and tried against a real registry under wine. frmAbout inherits it:
 // this is frmAbout::GetKeyValue.
 
-#include "ui/registry.h"
+#include "registry/registry.h"
 
 #include <cstdint>
 #include <stdexcept>

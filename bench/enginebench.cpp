@@ -1,7 +1,7 @@
 #include "bench/enginebench.h"
 
 #include "engine/pattern.h"
-#include "ui/canvassurface.h"
+#include "surface/canvassurface.h"
 
 #include <QColor>
 #include <QSize>

@@ -3,7 +3,7 @@
 #include "bench/latencyprobe.h"
 #include "bench/paintcounter.h"
 #include "canvas/form1.h"
-#include "dialog/startup.h"
+#include "app/startup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -18,7 +18,7 @@
 #include "bench/loopbench.h"
 #include "bench/nullsurface.h"
 
-#include "ui/canvassurface.h"
+#include "surface/canvassurface.h"
 #include "ui/messagebox.h"
 #include "ui/twips.h"
 

@@ -14,7 +14,7 @@
 // Run by hand: quorlith_rasterbench [--passes N]. It measures and prints; it
 // does not pass or fail.
 
-#include "ui/canvassurface.h"
+#include "surface/canvassurface.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/pattern.h"
-#include "ui/canvassurface.h"
+#include "surface/canvassurface.h"
 #include "ui/stepper.h"
 
 #include <QTimer>

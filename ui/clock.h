@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/hook.h"
+#include "hook/hook.h"
 
 // The clock and the event pump that a wait (the splash's) is made of.
 namespace ui {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/hook.h"
+#include "hook/hook.h"
 
 #include <QString>
 

@@ -13,7 +13,7 @@
 
 #include "engine/pattern.h"
 #include "quorlith/identity.h"
-#include "ui/canvassurface.h"
+#include "surface/canvassurface.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/registry.h"
+#include "registry/registry.h"
 
 #include <algorithm>
 #include <cstring>

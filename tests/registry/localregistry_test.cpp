@@ -1,5 +1,5 @@
 #include "about/registryreader.h"
-#include "ui/localregistry.h"
+#include "registry/localregistry.h"
 
 #include <gtest/gtest.h>
 

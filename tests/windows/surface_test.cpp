@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "ui/canvassurface.h"
+#include "surface/canvassurface.h"
 
 #include <QRandomGenerator>
 

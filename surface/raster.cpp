@@ -1,4 +1,4 @@
-#include "ui/raster.h"
+#include "surface/raster.h"
 
 #include <algorithm>
 #include <array>

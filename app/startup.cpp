@@ -1,4 +1,4 @@
-#include "dialog/startup.h"
+#include "app/startup.h"
 
 #include "canvas/form1.h"
 #include "desktop/desktop.h"

@@ -8,7 +8,7 @@
 // is Registry::machine() unless a test replaced it: advapi32 on Windows, a
 // read-only view of this machine (LocalRegistry) elsewhere.
 
-#include "ui/hook.h"
+#include "hook/hook.h"
 
 #include <cstdint>
 #include <string>

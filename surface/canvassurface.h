@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/surface.h"
-#include "ui/raster.h"
+#include "surface/raster.h"
 
 #include <QColor>
 #include <QImage>

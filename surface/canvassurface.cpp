@@ -1,6 +1,6 @@
-#include "ui/canvassurface.h"
+#include "surface/canvassurface.h"
 
-#include "ui/raster.h"
+#include "surface/raster.h"
 
 #include <QtMath>
 

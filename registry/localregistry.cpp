@@ -1,4 +1,4 @@
-#include "ui/localregistry.h"
+#include "registry/localregistry.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "ui/registry.h"
+#include "registry/registry.h"
 
 namespace ui {
 

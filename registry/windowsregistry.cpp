@@ -1,4 +1,4 @@
-#include "ui/windowsregistry.h"
+#include "registry/windowsregistry.h"
 
 #include <windows.h>
 
