@@ -192,7 +192,7 @@ private:
     void engineOnSurface()
     {
         for (const Case &c : throughputCases()) {
-            ui::CanvasSurface surface;
+            surface::CanvasSurface surface;
             prepareCanvasSurface(surface, c.settings.penWidth);
             const Throughput t = stepFor(c.settings, surface, m_options.seconds);
             line("b", "engine + canvas surface, " + c.name, stepsPerSecond(t.perSecond()));
@@ -219,7 +219,7 @@ private:
             // The same steps again on a canvas surface without the loop.
             double surfaceSeconds = 0;
             for (int i = 0; i < bestOf; ++i) {
-                ui::CanvasSurface surface;
+                surface::CanvasSurface surface;
                 prepareCanvasSurface(surface, c.settings.penWidth);
                 const double seconds = timeSteps(c.settings, surface, run.steps);
                 surfaceSeconds = i == 0 ? seconds : std::min(surfaceSeconds, seconds);
@@ -335,7 +335,7 @@ int main(int argc, char *argv[])
     // point as the decimal separator.
     QLocale::setDefault(QLocale::c());
     // Nothing may wait for a user: a quit confirmation is answered No.
-    const ui::Replacement noQuestions(ui::messageBox, [](const ui::MessageRequest &) { return ui::Answer::No; });
+    const hook::Replacement noQuestions(ui::messageBox, [](const ui::MessageRequest &) { return ui::Answer::No; });
 
     Benchmark(options).run();
     return 0;

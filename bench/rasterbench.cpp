@@ -85,7 +85,7 @@ std::vector<Workload> makeWorkloads()
     };
 }
 
-void draw(ui::CanvasSurface &surface, Kind kind, const Primitive &p, engine::Colour colour)
+void draw(surface::CanvasSurface &surface, Kind kind, const Primitive &p, engine::Colour colour)
 {
     if (kind == Kind::Line)
         surface.drawLine(p.a, p.b, p.c, p.d, colour);
@@ -95,7 +95,7 @@ void draw(ui::CanvasSurface &surface, Kind kind, const Primitive &p, engine::Col
 
 // The offsets (in pixels from the image's start) each primitive lights,
 // found by drawing it alone on black.
-std::vector<std::vector<std::uint32_t>> litPixels(ui::CanvasSurface &surface, const Workload &workload)
+std::vector<std::vector<std::uint32_t>> litPixels(surface::CanvasSurface &surface, const Workload &workload)
 {
     std::vector<std::vector<std::uint32_t>> result;
     surface.setPenWidth(workload.pen);
@@ -156,7 +156,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    ui::CanvasSurface surface;
+    surface::CanvasSurface surface;
     surface.reset(QSize(canvasWidth, canvasHeight), 1.0, twipsPerPixel, Qt::black);
     QImage store(canvasWidth, canvasHeight, QImage::Format_RGB32);
     store.fill(Qt::black);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace ui {
+namespace registry {
 namespace {
 
 const std::string msinfoKey = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
@@ -127,4 +127,4 @@ Registry &Registry::machine()
     return registry;
 }
 
-} // namespace ui
+} // namespace registry

@@ -1,7 +1,7 @@
 #include "registry/registry.h"
 
-namespace ui {
+namespace registry {
 
-Hook<Registry &()> registry(Registry::machine);
+hook::Hook<Registry &()> current(Registry::machine);
 
-} // namespace ui
+} // namespace registry

@@ -6,7 +6,7 @@
 namespace ui {
 
 // Seconds since midnight, with a fraction.
-extern Hook<double()> secondsSinceMidnight;
+extern hook::Hook<double()> secondsSinceMidnight;
 
 // Handles every pending event, waiting up to maxWaitMs for one to arrive
 // when none is pending (0: do not wait).

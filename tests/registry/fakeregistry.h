@@ -9,7 +9,7 @@
 
 // A registry held in memory that behaves as the platform's calls do (sizes in
 // and out, moreData when a value does not fit) and records how it was used.
-class FakeRegistry : public ui::Registry
+class FakeRegistry : public registry::Registry
 {
 public:
     struct Value

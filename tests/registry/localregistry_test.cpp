@@ -11,8 +11,8 @@
 #include <string>
 
 using namespace std::string_literals;
-using ui::LocalRegistry;
-using ui::Registry;
+using registry::LocalRegistry;
+using registry::Registry;
 namespace fs = std::filesystem;
 
 namespace {

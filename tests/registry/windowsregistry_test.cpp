@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-using ui::Registry;
+using registry::Registry;
 
 namespace {
 
