@@ -1,9 +1,9 @@
 #include "bench/loopbench.h"
 
+#include "app/startup.h"
 #include "bench/latencyprobe.h"
 #include "bench/paintcounter.h"
 #include "canvas/form1.h"
-#include "app/startup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

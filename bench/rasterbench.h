@@ -19,7 +19,7 @@ namespace bench {
 
 struct RasterSpeed
 {
-    std::string workload; // "line bound", "circle, pen 5", ...
+    std::string workload;  // "line bound", "circle, pen 5", ...
     double pixelsEach = 0; // pixels a primitive lights, on average
     double drawnNs = 0;    // per pixel, drawn by the canvas surface
     double storedNs = 0;   // per pixel, stored by the plain loop

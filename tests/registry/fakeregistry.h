@@ -76,7 +76,8 @@ private:
         const auto same = [](const Value &a, const Value &b) {
             return std::tie(a.key, a.name, a.type, a.data) == std::tie(b.key, b.name, b.type, b.data);
         };
-        if (!m_stored || !std::equal(values.begin(), values.end(), m_storedValues.begin(), m_storedValues.end(), same)) {
+        if (!m_stored
+            || !std::equal(values.begin(), values.end(), m_storedValues.begin(), m_storedValues.end(), same)) {
             m_stored.emplace(values);
             m_storedValues = values;
         }
