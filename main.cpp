@@ -7,9 +7,9 @@
 // canvas's image; the canvas repaints the changed part of the screen at the
 // display's frame rate; between slices the event loop handles the user.
 
+#include "app/startup.h"
 #include "canvas/form1.h"
 #include "desktop/desktop.h"
-#include "dialog/startup.h"
 #include "splash/splashsequence.h"
 #include "ui/screen.h"
 

@@ -169,7 +169,7 @@ void frmAbout::StartSysInfo()
     const auto local = [](const std::string &text) {
         return QString::fromLocal8Bit(text.data(), qsizetype(text.size()));
     };
-    std::uint32_t root = ui::Registry::localMachine;
+    std::uint32_t root = registry::Registry::localMachine;
     std::string path;
     // One handler for every failure below: a lookup's error or a start that
     // fails ends in the message box, and nothing after it is tried.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-using ui::Registry;
+using registry::Registry;
 
 namespace {
 

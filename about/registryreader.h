@@ -4,7 +4,7 @@
 // Windows and tried against a real registry under wine. frmAbout inherits it:
 // this is frmAbout::GetKeyValue.
 
-#include "ui/registry.h"
+#include "registry/registry.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -31,5 +31,5 @@ public:
     // leaves KeyVal as it was. A value of size 0 throws Error and leaves KeyVal
     // alone. The key is closed on every path.
     static bool GetKeyValue(std::uint32_t &KeyRoot, std::string &KeyName, std::string &SubKeyRef,
-                            std::string &KeyVal, ui::Registry &registry = ui::registry());
+                            std::string &KeyVal, registry::Registry &registry = registry::current());
 };

@@ -19,7 +19,7 @@ constexpr int windowTimeoutMs = 5000;
 
 DialogBench::DialogBench()
 {
-    m_canvas = showCanvas(true);
+    m_canvas = showProgram();
     if (!m_canvas) {
         m_problem = "the canvas was not shown";
         return;

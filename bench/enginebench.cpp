@@ -1,7 +1,7 @@
 #include "bench/enginebench.h"
 
 #include "engine/pattern.h"
-#include "ui/canvassurface.h"
+#include "surface/canvassurface.h"
 
 #include <QColor>
 #include <QSize>
@@ -55,7 +55,7 @@ Spread spreadOf(std::vector<double> values)
     return spread;
 }
 
-void prepareCanvasSurface(ui::CanvasSurface &surface, int penWidth)
+void prepareCanvasSurface(surface::CanvasSurface &surface, int penWidth)
 {
     // The toolkit's button face until the first run clears it; any colour does.
     surface.reset(QSize(canvasWidth, canvasHeight), 1.0, twipsPerPixel, QColor(Qt::lightGray));
@@ -94,7 +94,7 @@ StepCost measureStepCost(const Settings &settings, std::uint64_t steps, int pass
     cost.passes = passes;
     std::vector<double> fastest(steps, 0.0);
     for (int pass = 0; pass < passes; ++pass) {
-        ui::CanvasSurface surface;
+        surface::CanvasSurface surface;
         prepareCanvasSurface(surface, settings.penWidth);
         engine::PatternVariables v = startVariables(settings);
         engine::startRun(v, surface);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ui {
+namespace surface {
 class CanvasSurface;
 }
 
@@ -37,7 +37,7 @@ struct Throughput
 
 // Sets the surface up as the canvas does on the benchmark screen: 1024 x 768
 // pixels, device pixel ratio 1, 15 twips per pixel.
-void prepareCanvasSurface(ui::CanvasSurface &surface, int penWidth);
+void prepareCanvasSurface(surface::CanvasSurface &surface, int penWidth);
 
 // Starts a run with the settings on the surface and steps it for `seconds`
 // of wall-clock time.

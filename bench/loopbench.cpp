@@ -1,9 +1,9 @@
 #include "bench/loopbench.h"
 
+#include "app/startup.h"
 #include "bench/latencyprobe.h"
 #include "bench/paintcounter.h"
 #include "canvas/form1.h"
-#include "dialog/startup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,13 +29,29 @@ constexpr int shortestPauseUs = 500;
 constexpr int longestPauseUs = 3000;
 } // namespace
 
-std::unique_ptr<Form1> showCanvas(bool withDialog)
+namespace {
+
+std::unique_ptr<Form1> exposed(std::unique_ptr<Form1> canvas)
 {
-    auto canvas = std::make_unique<Form1>();
-    startUp(*canvas, {}, withDialog);
     if (!QTest::qWaitForWindowExposed(canvas.get(), exposeTimeoutMs))
         return nullptr;
     return canvas;
+}
+
+} // namespace
+
+std::unique_ptr<Form1> showCanvas()
+{
+    auto canvas = std::make_unique<Form1>();
+    startCanvas(*canvas);
+    return exposed(std::move(canvas));
+}
+
+std::unique_ptr<Form1> showProgram()
+{
+    auto canvas = std::make_unique<Form1>();
+    startUp(*canvas);
+    return exposed(std::move(canvas));
 }
 
 long involuntarySwitches()

@@ -30,9 +30,11 @@ struct LoopRun
     double perSecond() const { return seconds > 0 ? double(steps) / seconds : 0; }
 };
 
-// The canvas as the program starts it (startUp), without the splash, and
-// with the dialog only when asked; exposed by the window system.
-std::unique_ptr<Form1> showCanvas(bool withDialog = false);
+// The canvas as the program starts it, without the splash, once the window
+// system has exposed it: alone (startCanvas), or with the dialog wired to
+// it as in the program (startUp). Null when it is never exposed.
+std::unique_ptr<Form1> showCanvas();
+std::unique_ptr<Form1> showProgram();
 
 // Runs an event loop for `seconds`. `start` is called first from inside the
 // loop, as a handler would be: a run started there belongs to that loop.

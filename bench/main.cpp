@@ -5,7 +5,9 @@
 //   (c) the whole run in the Qt event loop on a shown canvas, and c/b;
 //   (d) how long input waits while a run draws;
 //   (e) the slowest single step for extreme settings;
-//   (f) the whole program: settings applied by clicking "Ready!".
+//   (f) the whole program: settings applied by clicking "Ready!";
+//   (g) the canvas surface's rasteriser against a loop that only stores the
+//       same pixels.
 // Figures are printed as they come; bench/run.sh runs it offscreen and on a
 // private Xvfb, and bench/README.md holds the figures of a run as tables.
 //
@@ -17,10 +19,13 @@
 #include "bench/enginebench.h"
 #include "bench/loopbench.h"
 #include "bench/nullsurface.h"
+#include "bench/rasterbench.h"
 
-#include "ui/canvassurface.h"
+#include "surface/canvassurface.h"
 #include "ui/messagebox.h"
 #include "ui/twips.h"
+
+#include "tests/windows/testmain.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -29,6 +34,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -37,10 +43,11 @@ namespace {
 using namespace bench;
 
 constexpr const char *usage =
-    "usage: quorlith_bench [--sections LETTERS] [--seconds S]\n"
+    "usage: quorlith_bench [--sections LETTERS] [--seconds S] [--passes N]\n"
     "\n"
-    "  --sections LETTERS  which figures to measure, any of abcdef (default: all)\n"
+    "  --sections LETTERS  which figures to measure, any of abcdefg (default: all)\n"
     "  --seconds S         length of each event-loop measurement (default 1)\n"
+    "  --passes N          passes of the raster measurement, the fastest counting (default 15)\n"
     "\n"
     "Without QT_QPA_PLATFORM it runs offscreen on a 1024 x 768 screen at 96 DPI.\n";
 
@@ -59,10 +66,13 @@ constexpr int fullRepaints = 30;
 constexpr std::uint64_t costSteps = 6000;
 constexpr int costPasses = 5;
 
+constexpr const char *allSections = "abcdefg";
+
 struct Options
 {
-    std::string sections = "abcdef";
+    std::string sections = allSections;
     double seconds = 1.0;
+    int passes = 15;
 };
 
 bool parse(int argc, char *argv[], Options &options)
@@ -74,10 +84,13 @@ bool parse(int argc, char *argv[], Options &options)
             options.sections = argv[++i];
         else if (arg == "--seconds" && hasValue)
             options.seconds = std::strtod(argv[++i], nullptr);
+        else if (arg == "--passes" && hasValue)
+            options.passes = std::atoi(argv[++i]);
         else
             return false;
     }
-    return options.seconds > 0 && options.sections.find_first_not_of("abcdef") == std::string::npos;
+    return options.seconds > 0 && options.passes > 0
+           && options.sections.find_first_not_of(allSections) == std::string::npos;
 }
 
 std::string cpuModel()
@@ -152,6 +165,8 @@ public:
             stepCost();
         if (wants('f'))
             throughDialog();
+        if (wants('g'))
+            rasterSpeed();
     }
 
 private:
@@ -192,7 +207,7 @@ private:
     void engineOnSurface()
     {
         for (const Case &c : throughputCases()) {
-            ui::CanvasSurface surface;
+            surface::CanvasSurface surface;
             prepareCanvasSurface(surface, c.settings.penWidth);
             const Throughput t = stepFor(c.settings, surface, m_options.seconds);
             line("b", "engine + canvas surface, " + c.name, stepsPerSecond(t.perSecond()));
@@ -219,7 +234,7 @@ private:
             // The same steps again on a canvas surface without the loop.
             double surfaceSeconds = 0;
             for (int i = 0; i < bestOf; ++i) {
-                ui::CanvasSurface surface;
+                surface::CanvasSurface surface;
                 prepareCanvasSurface(surface, c.settings.penWidth);
                 const double seconds = timeSteps(c.settings, surface, run.steps);
                 surfaceSeconds = i == 0 ? seconds : std::min(surfaceSeconds, seconds);
@@ -256,9 +271,6 @@ private:
                 const Spread &calm = waits->calm;
                 if (all.samples == 0)
                     continue;
-                const std::string id = "d/" + c.name + "/" + key + "/";
-                if (calm.samples > 0) {
-                }
                 line("d", std::string("latency, ") + c.name + ", " + key,
                      format("median %.3f ms, p99 %.3f ms, max %.3f ms", all.median, all.p99, all.max)
                          + format(" (%.0f samples)", double(all.samples))
@@ -281,7 +293,6 @@ private:
         line("e", "reading the clock", format("%.3f us (included in every step time)", clock));
         for (const Case &c : extremeCases()) {
             const StepCost cost = measureStepCost(c.settings, costSteps, costPasses);
-            const std::string id = "e/" + c.name + "/";
             line("e", c.name,
                  format("median %.2f us, slowest %.2f us (step %.0f)", cost.medianUs, cost.worstUs,
                         double(cost.worstStep))
@@ -310,6 +321,15 @@ private:
         }
     }
 
+    void rasterSpeed()
+    {
+        for (const RasterSpeed &row : measureRasterSpeed(m_options.passes)) {
+            line("g", "raster, " + row.workload,
+                 format("%.2f ns per pixel drawn, %.2f stored, ratio %.2f  (%.0f pixels each)", row.drawnNs,
+                        row.storedNs, row.ratio(), row.pixelsEach));
+        }
+    }
+
     const Options &m_options;
     std::string m_platform;
 };
@@ -323,19 +343,16 @@ int main(int argc, char *argv[])
         std::fputs(usage, stderr);
         return 2;
     }
-    // Offscreen on the benchmark's screen, 1024 x 768 at 96 DPI (15 twips a
-    // pixel), unless the environment chose a platform; fonts as at 96 DPI.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUORLITH_BENCH_SCREEN);
-    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
-        qputenv("QT_FONT_DPI", "96");
+    // As the window tests run, on the benchmark's screen: 1024 x 768 at
+    // 96 DPI (15 twips a pixel).
+    useTestEnvironment("offscreen:configfile=" QUORLITH_BENCH_SCREEN);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // The dialog's design-time texts (".1", ".01", "3.14156") read with a
     // point as the decimal separator.
     QLocale::setDefault(QLocale::c());
     // Nothing may wait for a user: a quit confirmation is answered No.
-    const ui::Replacement noQuestions(ui::messageBox, [](const ui::MessageRequest &) { return ui::Answer::No; });
+    const hook::Replacement noQuestions(ui::messageBox, [](const ui::MessageRequest &) { return ui::Answer::No; });
 
     Benchmark(options).run();
     return 0;

@@ -1,39 +1,18 @@
-// Raster speed of the canvas surface: nanoseconds per drawn pixel for bound
-// lines, free lines and circles, next to a loop that only stores the same
-// pixels into an image of the same size and format. The store loop is what
-// memory allows for that pattern of pixels; "ratio" is drawing / storing.
-//
-// Each workload is a fixed set of primitives (the same on every run), drawn
-// on a 1024 x 768 canvas at 15 twips a pixel. The pixels each primitive
-// lights are found once beforehand by drawing it alone on black; the store
-// loop then writes exactly those pixels, primitive by primitive. Both are
-// timed in chunks of a few primitives, each chunk at the fastest of several
-// passes, so a pass that the machine interrupts does not count against
-// drawing more than against storing.
-//
-// Run by hand: quorlith_rasterbench [--passes N]. It measures and prints; it
-// does not pass or fail.
+#include "bench/rasterbench.h"
 
-#include "ui/canvassurface.h"
-
-#include <QGuiApplication>
+#include "bench/benchsettings.h"
+#include "surface/canvassurface.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
-#include <cstdio>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 #include <random>
-#include <string>
 #include <vector>
 
+namespace bench {
 namespace {
 
-constexpr int canvasWidth = 1024;  // pixels
-constexpr int canvasHeight = 768;  // pixels
-constexpr double twipsPerPixel = 15.0;
 constexpr int primitives = 2000;   // per workload
 constexpr int chunk = 25;          // primitives timed together
 constexpr engine::Colour lit = 0xffffff;
@@ -85,7 +64,7 @@ std::vector<Workload> makeWorkloads()
     };
 }
 
-void draw(ui::CanvasSurface &surface, Kind kind, const Primitive &p, engine::Colour colour)
+void draw(surface::CanvasSurface &surface, Kind kind, const Primitive &p, engine::Colour colour)
 {
     if (kind == Kind::Line)
         surface.drawLine(p.a, p.b, p.c, p.d, colour);
@@ -95,7 +74,7 @@ void draw(ui::CanvasSurface &surface, Kind kind, const Primitive &p, engine::Col
 
 // The offsets (in pixels from the image's start) each primitive lights,
 // found by drawing it alone on black.
-std::vector<std::vector<std::uint32_t>> litPixels(ui::CanvasSurface &surface, const Workload &workload)
+std::vector<std::vector<std::uint32_t>> litPixels(surface::CanvasSurface &surface, const Workload &workload)
 {
     std::vector<std::vector<std::uint32_t>> result;
     surface.setPenWidth(workload.pen);
@@ -141,30 +120,14 @@ double fastestChunks(int passes, F &&run)
 
 } // namespace
 
-int main(int argc, char *argv[])
+std::vector<RasterSpeed> measureRasterSpeed(int passes)
 {
-    int passes = 15;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--passes") == 0 && i + 1 < argc) {
-            passes = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: quorlith_rasterbench [--passes N]\n");
-            return 2;
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-
-    ui::CanvasSurface surface;
+    surface::CanvasSurface surface;
     surface.reset(QSize(canvasWidth, canvasHeight), 1.0, twipsPerPixel, Qt::black);
     QImage store(canvasWidth, canvasHeight, QImage::Format_RGB32);
     store.fill(Qt::black);
 
-    std::printf("Raster speed, %d x %d canvas, %d primitives, each chunk of %d the fastest of %d passes\n\n",
-                canvasWidth, canvasHeight, primitives, chunk, passes);
-    std::printf("| Primitive | pixels each | ns per pixel, drawn | ns per pixel, store loop | ratio |\n");
-    std::printf("|---|---:|---:|---:|---:|\n");
+    std::vector<RasterSpeed> result;
     for (const Workload &workload : makeWorkloads()) {
         const auto pixels = litPixels(surface, workload);
         std::size_t count = 0;
@@ -194,11 +157,9 @@ int main(int argc, char *argv[])
         volatile QRgb sink = bits[pixels.front().empty() ? 0 : pixels.front().front()];
         (void)sink;
 
-        const double perDrawn = drawn / double(count);
-        const double perStored = stored / double(count);
-        std::printf("| %s | %.0f | %.2f | %.2f | %.2f |\n", workload.name, double(count) / primitives,
-                    perDrawn, perStored, perDrawn / perStored);
-        std::fflush(stdout);
+        result.push_back({workload.name, double(count) / primitives, drawn / double(count), stored / double(count)});
     }
-    return 0;
+    return result;
 }
+
+} // namespace bench

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs Quorlith's benchmark twice: offscreen (every figure), then on a
-# private Xvfb with openbox (the figures that involve the window system).
+# Runs Quorlith's benchmark twice: offscreen (every figure, the raster speed
+# included), then on a private Xvfb with openbox (the figures that involve
+# the window system).
 # Figures are printed as they come; bench/README.md holds those of a run.
 #
 #   bench/run.sh [BUILD_DIR]    BUILD_DIR defaults to $QUORLITH_BUILD_DIR or
@@ -30,7 +31,7 @@ export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$
 mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
 echo "== offscreen"
-"$BENCH" --sections abcdef --seconds "$SECONDS_EACH" 2>"$WORK_DIR/offscreen.log"
+"$BENCH" --seconds "$SECONDS_EACH" 2>"$WORK_DIR/offscreen.log"
 
 echo
 echo "== Xvfb 1024x768x24 with openbox"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/pattern.h"
-#include "ui/canvassurface.h"
+#include "surface/canvassurface.h"
 #include "ui/stepper.h"
 
 #include <QTimer>
@@ -59,7 +59,7 @@ public:
     // (CenterX, CenterY) unless the screen is too large for 16 bits.
     QPointF screenCentre() const { return m_screenCentre; }
 
-    const ui::CanvasSurface &surface() const { return m_surface; }
+    const surface::CanvasSurface &surface() const { return m_surface; }
     const ui::Stepper &stepper() const { return m_stepper; }
 
 protected:
@@ -75,7 +75,7 @@ private:
     void resetSurface();
     void repaintDirty();
 
-    ui::CanvasSurface m_surface;
+    surface::CanvasSurface m_surface;
     ui::Stepper m_stepper;
     QTimer m_repaint;
     QPointF m_screenCentre;

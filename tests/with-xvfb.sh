@@ -13,16 +13,14 @@ if [ "${1:-}" = --wm ]; then
     wm=true
     shift
 fi
-source "$(dirname "$0")/programs/programs.sh"
-Xvfb=$(program Xvfb)
+source "$(dirname "$0")/xvfb.sh"
 xprop=$(program xprop)
 openbox=$(program openbox)
 work=$(mktemp -d)
-mkfifo "$work/display"
-server= manager=
+xvfb_pid= manager=
 stop() {
     [ -z "$manager" ] || kill "$manager" 2>/dev/null || true
-    [ -z "$server" ] || kill "$server" 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -30,10 +28,8 @@ trap stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-"$Xvfb" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-server=$!
-read -r -t 20 number <"$work/display" || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$number"
+start_xvfb "$work"
+export DISPLAY=$xvfb_display
 
 if $wm; then
     "$openbox" --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$work/openbox.log" 2>&1 &

@@ -14,7 +14,7 @@ double currentSecondsSinceMidnight()
 
 } // namespace
 
-Hook<double()> secondsSinceMidnight(currentSecondsSinceMidnight);
+hook::Hook<double()> secondsSinceMidnight(currentSecondsSinceMidnight);
 
 void pumpEvents(int maxWaitMs)
 {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ui/hook.h"
+#include "hook/hook.h"
 
 // The clock and the event pump that a wait (the splash's) is made of.
 namespace ui {
 
 // Seconds since midnight, with a fraction.
-extern Hook<double()> secondsSinceMidnight;
+extern hook::Hook<double()> secondsSinceMidnight;
 
 // Handles every pending event, waiting up to maxWaitMs for one to arrive
 // when none is pending (0: do not wait).

@@ -63,8 +63,8 @@ void endProgramNow(int exitCode)
 
 } // namespace
 
-Hook<Answer(const MessageRequest &)> messageBox(showMessageBox);
-Hook<void(int)> endProgram(endProgramNow);
+hook::Hook<Answer(const MessageRequest &)> messageBox(showMessageBox);
+hook::Hook<void(int)> endProgram(endProgramNow);
 
 bool confirmQuit()
 {

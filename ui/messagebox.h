@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/hook.h"
+#include "hook/hook.h"
 
 #include <QString>
 
@@ -20,10 +20,10 @@ struct MessageRequest
 };
 
 // A modal message box without an icon; with Yes and No, Yes is the default.
-extern Hook<Answer(const MessageRequest &)> messageBox;
+extern hook::Hook<Answer(const MessageRequest &)> messageBox;
 
 // Ends the program at once with exitCode: no further handler or step runs.
-extern Hook<void(int exitCode)> endProgram;
+extern hook::Hook<void(int exitCode)> endProgram;
 
 // "Sure you wanna quit?": Yes ends the program, No returns false.
 bool confirmQuit();

@@ -49,7 +49,7 @@ QString localPath(const QString &path)
 #endif
 }
 
-Hook<bool(const QString &)> startProgram(startRealProgram);
-Hook<bool(const QString &)> plainFileExists(isRealPlainFile);
+hook::Hook<bool(const QString &)> startProgram(startRealProgram);
+hook::Hook<bool(const QString &)> plainFileExists(isRealPlainFile);
 
 } // namespace ui

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/hook.h"
+#include "hook/hook.h"
 
 #include <QString>
 
@@ -14,10 +14,10 @@ QString localPath(const QString &path);
 // Starts the program at `path` directly, with no arguments and never through
 // a shell, in a normal window. False when it cannot be started (no such file,
 // not executable, empty path).
-extern Hook<bool(const QString &path)> startProgram;
+extern hook::Hook<bool(const QString &path)> startProgram;
 
 // True when `path` names a file that is not a folder, not hidden and (on
 // Windows) not a system file.
-extern Hook<bool(const QString &path)> plainFileExists;
+extern hook::Hook<bool(const QString &path)> plainFileExists;
 
 } // namespace ui

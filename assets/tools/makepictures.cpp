@@ -13,7 +13,7 @@
 
 #include "engine/pattern.h"
 #include "quorlith/identity.h"
-#include "ui/canvassurface.h"
+#include "surface/canvassurface.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,7 +45,7 @@ constexpr int hicolorSizes[] = {16, 32, 48, 64, 128, 256};
 // `twipsPerPixel`, with a pen `penWidth` pixels wide.
 QImage drawRun(engine::PatternVariables v, QSize size, double twipsPerPixel, int penWidth, int steps)
 {
-    ui::CanvasSurface surface;
+    surface::CanvasSurface surface;
     surface.reset(size, supersample, twipsPerPixel, Qt::black);
     surface.setPenWidth(penWidth);
     engine::startRun(v, surface);

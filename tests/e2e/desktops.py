@@ -501,18 +501,22 @@ class Desktop:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
         self.bus_pid = int(out[1])
 
-    def start_xvfb(self, width=SCREEN_WIDTH):
-        """Starts an Xvfb on a free display (Xvfb says which, once it accepts
-        clients); returns ":N"."""
+    def start_x_server(self, args, log, env=None):
+        """Starts an X server (args without -displayfd) on a free display,
+        which the server picks and writes once it accepts clients; returns
+        ":N"."""
         read_end, write_end = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                    f"{width}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
-                   "xvfb.log", pass_fds=(write_end,))
+        self.spawn([args[0], "-displayfd", str(write_end), *args[1:]], log, env=env, pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
-        assert number.isdigit(), f"Xvfb did not start (see {self.artifacts / 'xvfb.log'})"
+        assert number.isdigit(), f"{args[0]} did not start (see {self.artifacts / log})"
         return ":" + number
+
+    def start_xvfb(self, width=SCREEN_WIDTH):
+        """Starts an Xvfb of width x SCREEN_HEIGHT pixels; returns ":N"."""
+        return self.start_x_server(["Xvfb", "-screen", "0", f"{width}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp",
+                                    "-noreset"], "xvfb.log")
 
     def start(self):
         raise NotImplementedError
@@ -768,15 +772,9 @@ class XephyrDesktop(X11Desktop):
     def start(self):
         with display_lock():
             outer = self.start_xvfb()
-            read_end, write_end = os.pipe()
-            self.spawn(["Xephyr", "-displayfd", str(write_end), "-screen", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}",
-                        "-resizeable", "-nolisten", "tcp", "-noreset"],
-                       "xephyr.log", env=dict(self.env, DISPLAY=outer), pass_fds=(write_end,))
-            os.close(write_end)
-            with os.fdopen(read_end) as pipe:
-                number = pipe.readline().strip()
-            assert number.isdigit(), f"Xephyr did not start (see {self.artifacts / 'xephyr.log'})"
-            self.input_display = ":" + number
+            self.input_display = self.start_x_server(
+                ["Xephyr", "-screen", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}", "-resizeable", "-nolisten", "tcp",
+                 "-noreset"], "xephyr.log", env=dict(self.env, DISPLAY=outer))
         self.env["DISPLAY"] = self.input_display
         self.start_bus()
         self.x11 = X11(self.input_display, self.env)
@@ -818,8 +816,8 @@ class TwoOutputWeston(Weston):
 
     OUTPUTS = 2
 
-    def start_xvfb(self, width=SCREEN_WIDTH):
-        return super().start_xvfb(self.OUTPUTS * width)
+    def start_xvfb(self):
+        return super().start_xvfb(self.OUTPUTS * SCREEN_WIDTH)
 
     def start_compositor(self):
         args = ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={SCREEN_WIDTH}",

@@ -260,11 +260,13 @@ runEnv=(env -i "PATH=$work/root/usr/bin:/usr/bin:/bin" "HOME=$work/home"
         "XDG_DATA_DIRS=$work/root/usr/share:/usr/share")
 
 echo "== Starting the unpacked program on X11 (Xvfb, no window manager)"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/xvfb.display" 2>"$work/xvfb.log" &
-children+=($!)
-display_written() { [[ $(wc -l <"$work/xvfb.display") -ge 1 ]]; }
-wait_until 30 display_written || abort "Xvfb did not start: $(tail -n 5 "$work/xvfb.log")"
-display=:$(head -n 1 "$work/xvfb.display")
+source "$sourceDir/tests/xvfb.sh"
+xvfb_pid=
+start_xvfb "$work" 1280x800x24
+started=$?
+[[ -z $xvfb_pid ]] || children+=("$xvfb_pid")
+((started == 0)) || abort "Xvfb did not start (log: $work/xvfb.log)"
+display=$xvfb_display
 
 "${runEnv[@]}" "DISPLAY=$display" QT_QPA_PLATFORM=xcb "$binary" >"$work/x11.log" 2>&1 &
 program=$!

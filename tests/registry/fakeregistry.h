@@ -1,24 +1,20 @@
 #pragma once
 
-#include "ui/registry.h"
+#include "registry/localregistry.h"
 
 #include <algorithm>
-#include <cstring>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
-// A registry held in memory that behaves as the platform's calls do (sizes in
-// and out, moreData when a value does not fit) and records how it was used.
-class FakeRegistry : public ui::Registry
+// A registry held in memory that records how it was used and can refuse
+// opens. What it stores, and how a value is read (sizes in and out,
+// moreData when a value does not fit), is the read-only LocalRegistry's.
+class FakeRegistry : public registry::Registry
 {
 public:
-    struct Value
-    {
-        std::string key;
-        std::string name;
-        std::uint32_t type = typeString;
-        std::string data;
-    };
+    using Value = registry::LocalRegistry::Value;
 
     struct Open
     {
@@ -38,7 +34,8 @@ public:
     std::vector<Open> opens;
     std::vector<Handle> closes;
 
-    static constexpr Handle firstHandle = 0x100;
+    // The handle of the first key opened (LocalRegistry counts from 1).
+    static constexpr Handle firstHandle = 1;
 
     std::vector<std::string> openedKeys() const
     {
@@ -56,38 +53,37 @@ public:
             return openResult;
         if ((desiredAccess & ~grantedAccess) != 0)
             return accessDenied;
-        const auto found = std::find_if(values.begin(), values.end(), [&](const Value &v) { return v.key == subKey; });
-        if (root != localMachine || found == values.end())
-            return fileNotFound;
-        key = firstHandle + Handle(found - values.begin());
-        return success;
+        return stored().openKey(root, subKey, options, desiredAccess, key);
     }
 
     long queryValue(Handle key, const std::string &valueName, std::uint32_t &type, unsigned char *data,
                     std::uint32_t &dataSize) override
     {
-        if (key < firstHandle || key >= firstHandle + values.size())
-            return invalidHandle;
-        const std::string &keyName = values[key - firstHandle].key;
-        const auto found = std::find_if(values.begin(), values.end(),
-                                        [&](const Value &v) { return v.key == keyName && v.name == valueName; });
-        if (found == values.end())
-            return fileNotFound;
-        type = found->type;
-        const auto size = std::uint32_t(found->data.size());
-        const std::uint32_t capacity = dataSize;
-        dataSize = size;
-        if (!data)
-            return success;
-        if (size > capacity)
-            return moreData;
-        std::memcpy(data, found->data.data(), size);
-        return success;
+        return stored().queryValue(key, valueName, type, data, dataSize);
     }
 
     long closeKey(Handle key) override
     {
         closes.push_back(key);
-        return key >= firstHandle ? success : invalidHandle;
+        return stored().closeKey(key);
     }
+
+private:
+    // The values as the test set them; stored afresh (no key open) when the
+    // test changed them since they were last read.
+    registry::LocalRegistry &stored()
+    {
+        const auto same = [](const Value &a, const Value &b) {
+            return std::tie(a.key, a.name, a.type, a.data) == std::tie(b.key, b.name, b.type, b.data);
+        };
+        if (!m_stored
+            || !std::equal(values.begin(), values.end(), m_storedValues.begin(), m_storedValues.end(), same)) {
+            m_stored.emplace(values);
+            m_storedValues = values;
+        }
+        return *m_stored;
+    }
+
+    std::optional<registry::LocalRegistry> m_stored;
+    std::vector<Value> m_storedValues;
 };

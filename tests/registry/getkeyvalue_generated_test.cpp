@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-using ui::Registry;
+using registry::Registry;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 using namespace std::string_literals;
-using ui::Registry;
+using registry::Registry;
 
 namespace {
 

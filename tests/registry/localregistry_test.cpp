@@ -1,5 +1,5 @@
 #include "about/registryreader.h"
-#include "ui/localregistry.h"
+#include "registry/localregistry.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 
 using namespace std::string_literals;
-using ui::LocalRegistry;
-using ui::Registry;
+using registry::LocalRegistry;
+using registry::Registry;
 namespace fs = std::filesystem;
 
 namespace {

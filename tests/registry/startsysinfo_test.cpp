@@ -11,7 +11,7 @@
 #include <string>
 
 using namespace std::string_literals;
-using ui::Registry;
+using registry::Registry;
 
 namespace {
 
@@ -61,9 +61,9 @@ private:
     FakeRegistry m_registry;
     QList<ui::MessageRequest> m_messages;
     QStringList m_started;
-    const ui::Replacement<ui::Registry &()> m_useRegistry{ui::registry,
-                                                         [this]() -> ui::Registry & { return m_registry; }};
-    const ui::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
+    const hook::Replacement<registry::Registry &()> m_useRegistry{registry::current,
+                                                         [this]() -> registry::Registry & { return m_registry; }};
+    const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
         ui::messageBox, [this](const ui::MessageRequest &request) {
             m_messages.append(request);
             return ui::Answer::Ok;
@@ -144,7 +144,7 @@ void StartSysInfoTest::lookups()
         m_registry.values.push_back({locationKey, "MSINFO", 1, QFile::encodeName(dir.path()).toStdString() + '\0'});
     if (denied)
         m_registry.openResult = Registry::accessDenied;
-    const ui::Replacement starter(ui::startProgram, [&](const QString &path) {
+    const hook::Replacement starter(ui::startProgram, [&](const QString &path) {
         m_started.append(path);
         return startSucceeds;
     });
@@ -188,7 +188,7 @@ void StartSysInfoTest::aStandardUserFindsTheTool()
     if (firstKey)
         m_registry.values.push_back({msinfoKey, "PATH", 1, "/opt/tools/sysinfo\0"s});
     m_registry.values.push_back({locationKey, "MSINFO", 1, QFile::encodeName(dir.path()).toStdString() + '\0'});
-    const ui::Replacement starter(ui::startProgram, [&](const QString &path) {
+    const hook::Replacement starter(ui::startProgram, [&](const QString &path) {
         m_started.append(path);
         return true;
     });

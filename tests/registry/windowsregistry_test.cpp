@@ -6,7 +6,7 @@
 // check prints one line, and the exit code is the number of failed checks.
 
 #include "about/registryreader.h"
-#include "ui/registry.h"
+#include "registry/registry.h"
 
 #include <windows.h>
 #include <sddl.h>
@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-using ui::Registry;
+using registry::Registry;
 
 namespace {
 

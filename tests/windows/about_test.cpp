@@ -25,14 +25,14 @@ class AboutTest : public QObject
 private:
     FakeRegistry m_registry;
     QList<ui::MessageRequest> m_boxes;
-    const ui::Replacement<ui::Registry &()> m_useRegistry{ui::registry,
-                                                         [this]() -> ui::Registry & { return m_registry; }};
-    const ui::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
+    const hook::Replacement<registry::Registry &()> m_useRegistry{registry::current,
+                                                         [this]() -> registry::Registry & { return m_registry; }};
+    const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
         ui::messageBox, [this](const ui::MessageRequest &request) {
             m_boxes << request;
             return ui::Answer::Ok;
         }};
-    const ui::Replacement<bool(const QString &)> m_startProgram{ui::startProgram, [](const QString &) { return false; }};
+    const hook::Replacement<bool(const QString &)> m_startProgram{ui::startProgram, [](const QString &) { return false; }};
 
     static frmAbout &openBox()
     {
@@ -270,7 +270,7 @@ private slots:
     void getKeyValueReadsTheRegistry()
     {
         m_registry.values = {{"SOFTWARE\\Quorlith", "Name", 1, std::string("C:\\x.exe\0", 9)}};
-        std::uint32_t root = ui::Registry::localMachine;
+        std::uint32_t root = registry::Registry::localMachine;
         std::string key = "SOFTWARE\\Quorlith";
         std::string value = "Name";
         std::string text = "before";

@@ -72,7 +72,7 @@ class AccessibilityTest : public QObject
 
 private:
     std::unique_ptr<Form1> m_canvas;
-    const ui::Replacement<void(int)> m_endProgram{ui::endProgram, [](int) { QFAIL("the program must not end"); }};
+    const hook::Replacement<void(int)> m_endProgram{ui::endProgram, [](int) { QFAIL("the program must not end"); }};
 
     Form2 &dialog()
     {

@@ -26,14 +26,14 @@ private:
     ui::Answer m_answer = ui::Answer::No;
     std::function<void()> m_whileBoxOpen;
     // Message boxes are answered here, and the program never really ends.
-    const ui::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
+    const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
         ui::messageBox, [this](const ui::MessageRequest &request) {
             m_boxes << request;
             if (m_whileBoxOpen)
                 m_whileBoxOpen();
             return m_answer;
         }};
-    const ui::Replacement<void(int)> m_endProgram{ui::endProgram, [this](int code) { m_ends << code; }};
+    const hook::Replacement<void(int)> m_endProgram{ui::endProgram, [this](int code) { m_ends << code; }};
 
     void setDefaults(Form1 &form)
     {

@@ -38,12 +38,12 @@ private:
     // The locale the tests started in; a test that chooses another restores it.
     const QLocale m_locale;
     QList<ui::MessageRequest> m_boxes;
-    const ui::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
+    const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
         ui::messageBox, [this](const ui::MessageRequest &request) {
             m_boxes << request;
             return ui::Answer::No;
         }};
-    const ui::Replacement<void(int)> m_endProgram{ui::endProgram, [](int) { QFAIL("the program must not end"); }};
+    const hook::Replacement<void(int)> m_endProgram{ui::endProgram, [](int) { QFAIL("the program must not end"); }};
 
     // The canvas holds the design-time settings, as "Ready!" writes them.
     static void verifyDesignTimeSettings(const Form1 &f)

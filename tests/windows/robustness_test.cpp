@@ -119,9 +119,9 @@ class RobustnessTest : public QObject
 
 private:
     std::unique_ptr<Form1> m_canvas;
-    const ui::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
+    const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
         ui::messageBox, [](const ui::MessageRequest &) { return ui::Answer::No; }};
-    const ui::Replacement<void(int)> m_endProgram{ui::endProgram, [](int) { QFAIL("the program must not end"); }};
+    const hook::Replacement<void(int)> m_endProgram{ui::endProgram, [](int) { QFAIL("the program must not end"); }};
 
     Form2 &dialog()
     {

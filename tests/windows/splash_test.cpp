@@ -108,7 +108,7 @@ class SplashTest : public QObject
 
 private:
     FakeClock m_clock;
-    std::optional<ui::Replacement<double()>> m_fakeClock;
+    std::optional<hook::Replacement<double()>> m_fakeClock;
     QList<Reading> m_readings;
     QFont m_font;
 

@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "ui/canvassurface.h"
+#include "surface/canvassurface.h"
 
 #include <QRandomGenerator>
 
@@ -149,7 +149,7 @@ class SurfaceTest : public QObject
     Q_OBJECT
 
 private:
-    ui::CanvasSurface m_surface;
+    surface::CanvasSurface m_surface;
 
     void fresh(qreal dpr = 1.0)
     {
@@ -187,7 +187,7 @@ private slots:
         QFETCH(QPointF, clippedA);
         QFETCH(QPointF, clippedB);
         const QRectF rect(0, 0, 10, 10);
-        QCOMPARE(ui::clipLine(a, b, rect), visible);
+        QCOMPARE(surface::clipLine(a, b, rect), visible);
         if (visible) {
             QCOMPARE(a, clippedA);
             QCOMPARE(b, clippedB);

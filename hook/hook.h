@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace ui {
+namespace hook {
 
 // A call into the system that tests replace: a message box, the clock, the
 // end of the program, the registry, a process start, a file test. Calls go
@@ -43,7 +43,7 @@ private:
 // Replaces a hook's function for as long as it lives; the one it replaced
 // comes back when it ends.
 //
-//     const ui::Replacement noBoxes(ui::messageBox, [](const ui::MessageRequest &) { return ui::Answer::No; });
+//     const hook::Replacement noBoxes(ui::messageBox, [](const ui::MessageRequest &) { return ui::Answer::No; });
 template<typename Signature>
 class Replacement
 {
@@ -62,4 +62,4 @@ private:
     std::function<Signature> m_previous;
 };
 
-} // namespace ui
+} // namespace hook

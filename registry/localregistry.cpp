@@ -1,4 +1,4 @@
-#include "ui/localregistry.h"
+#include "registry/localregistry.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace ui {
+namespace registry {
 namespace {
 
 const std::string msinfoKey = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
@@ -127,4 +127,4 @@ Registry &Registry::machine()
     return registry;
 }
 
-} // namespace ui
+} // namespace registry

@@ -1,4 +1,4 @@
-#include "ui/raster.h"
+#include "surface/raster.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-namespace ui {
+namespace surface {
 namespace {
 
 bool finite(const QPointF &p)
@@ -537,4 +537,4 @@ QRect Raster::ring(QPointF centre, double inner, double outer, QRgb colour)
     return runs.box();
 }
 
-} // namespace ui
+} // namespace surface

@@ -1,4 +1,4 @@
-#include "dialog/startup.h"
+#include "app/startup.h"
 
 #include "canvas/form1.h"
 #include "desktop/desktop.h"
@@ -79,20 +79,13 @@ protected:
 
 } // namespace
 
-void startUp(Form1 &canvas, const std::function<void()> &splash, bool withDialog)
+bool startCanvas(Form1 &canvas, const std::function<void()> &splash)
 {
-    auto *firstFrame = withDialog ? new AfterFirstFrame(canvas) : nullptr;
-    if (withDialog) {
-        canvas.setShowDialog([&canvas, firstFrame] { firstFrame->run([&canvas] { showForm2(canvas); }); });
-        new DialogStaysInFront(canvas);
-    }
     canvas.setSplashSequence(splash);
     canvas.Form_Load();
-    // The splash has ended. While the program has the keyboard (the splash
-    // had it), the canvas takes it over. When the user has gone to another
-    // program meanwhile, or the system gave the splash no keyboard, the
-    // canvas and the dialog show without taking it from there; the user
-    // finds them when coming back.
+    // The splash has ended. When the user has gone to another program
+    // meanwhile, or the system gave the splash no keyboard, the canvas shows
+    // without taking it from there; the user finds it when coming back.
     const bool programHasKeyboard = desktop::programHasKeyboard();
     if (programHasKeyboard) {
         canvas.show();
@@ -100,12 +93,18 @@ void startUp(Form1 &canvas, const std::function<void()> &splash, bool withDialog
     } else {
         desktop::showQuietly(&canvas);
     }
-    if (!withDialog)
-        return;
+    return programHasKeyboard;
+}
+
+void startUp(Form1 &canvas, const std::function<void()> &splash)
+{
+    auto *firstFrame = new AfterFirstFrame(canvas);
+    canvas.setShowDialog([&canvas, firstFrame] { firstFrame->run([&canvas] { showForm2(canvas); }); });
+    new DialogStaysInFront(canvas);
     // The dialog opens at the canvas's first activation (Form_Activate). The
     // user went elsewhere, or the system gave the splash no keyboard: no
     // activation will come, and it opens once the canvas shows.
-    if (!programHasKeyboard) {
+    if (!startCanvas(canvas, splash)) {
         canvas.firstTime = true;
         firstFrame->run([&canvas] { showForm2Quietly(canvas); });
     }

@@ -4,16 +4,16 @@
 // interface. Plain C++ (no Qt), so the Windows backend can be cross-compiled
 // and tried against a real registry.
 //
-// Flow: frmAbout::StartSysInfo -> frmAbout::GetKeyValue -> registry(), which
+// Flow: frmAbout::StartSysInfo -> frmAbout::GetKeyValue -> registry::current(), which
 // is Registry::machine() unless a test replaced it: advapi32 on Windows, a
 // read-only view of this machine (LocalRegistry) elsewhere.
 
-#include "ui/hook.h"
+#include "hook/hook.h"
 
 #include <cstdint>
 #include <string>
 
-namespace ui {
+namespace registry {
 
 class Registry
 {
@@ -58,6 +58,6 @@ public:
 
 // The registry the program reads: Registry::machine() unless a test
 // replaced it.
-extern Hook<Registry &()> registry;
+extern hook::Hook<Registry &()> current;
 
-} // namespace ui
+} // namespace registry

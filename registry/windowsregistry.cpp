@@ -1,8 +1,8 @@
-#include "ui/windowsregistry.h"
+#include "registry/windowsregistry.h"
 
 #include <windows.h>
 
-namespace ui {
+namespace registry {
 namespace {
 
 // Root keys are 32-bit values that the headers sign-extend into a handle
@@ -52,4 +52,4 @@ Registry &Registry::machine()
     return registry;
 }
 
-} // namespace ui
+} // namespace registry

@@ -1,13 +1,13 @@
-#include "ui/canvassurface.h"
+#include "surface/canvassurface.h"
 
-#include "ui/raster.h"
+#include "surface/raster.h"
 
 #include <QtMath>
 
 #include <algorithm>
 #include <cmath>
 
-namespace ui {
+namespace surface {
 namespace {
 
 QRgb toRgb(engine::Colour colour)
@@ -145,4 +145,4 @@ void CanvasSurface::drawCircle(float x, float y, float radius, engine::Colour co
     markDirty(raster().circle(toDevice(x, y), toDeviceLength(radius), m_devicePen, toRgb(colour)));
 }
 
-} // namespace ui
+} // namespace surface

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ui/registry.h"
+#include "registry/registry.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace registry {
 
 // A read-only registry for systems without one. It holds a fixed set of
 // values under HKEY_LOCAL_MACHINE; key and value names compare without regard
@@ -47,4 +47,4 @@ private:
     Handle m_nextHandle = 1;
 };
 
-} // namespace ui
+} // namespace registry

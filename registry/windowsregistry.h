@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/registry.h"
+#include "registry/registry.h"
 
-namespace ui {
+namespace registry {
 
 // The Windows registry itself, through advapi32's 8-bit calls.
 class WindowsRegistry : public Registry
@@ -15,4 +15,4 @@ public:
     long closeKey(Handle key) override;
 };
 
-} // namespace ui
+} // namespace registry

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/surface.h"
-#include "ui/raster.h"
+#include "surface/raster.h"
 
 #include <QColor>
 #include <QImage>
@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace ui {
+namespace surface {
 
 // The canvas's drawing surface: the engine's primitives in twips, drawn into
 // an image the canvas keeps, so the pattern survives windows moving over it.
@@ -82,4 +82,4 @@ private:
     std::function<void()> m_onDirty;
 };
 
-} // namespace ui
+} // namespace surface

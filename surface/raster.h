@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QRectF>
 
-namespace ui {
+namespace surface {
 
 // Draws dots, lines and circle outlines straight into a 32-bit image, in
 // device pixels, without a painter. A pen is a whole number of device
@@ -49,4 +49,4 @@ private:
 // false when nothing of it lies inside or an end is not finite.
 bool clipLine(QPointF &a, QPointF &b, const QRectF &rect);
 
-} // namespace ui
+} // namespace surface

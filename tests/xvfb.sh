@@ -1,0 +1,29 @@
+# A private Xvfb server for shell scripts. Source it, then
+#
+#   start_xvfb WORK_DIR [SCREEN]      SCREEN defaults to 1024x768x24
+#
+# The server picks a free display number itself (-displayfd), so parallel
+# runs never race for one; start_xvfb returns once it accepts clients, with
+# xvfb_display (":N") and xvfb_pid set, its log in WORK_DIR/xvfb.log. When it
+# does not start it prints the log and fails. Stopping it is the caller's.
+#
+# Used by with-xvfb.sh and the package test.
+
+source "$(dirname "${BASH_SOURCE[0]}")/programs/programs.sh"
+
+start_xvfb() { # work_dir [screen]
+    local work=$1 screen=${2:-1024x768x24} server number
+    server=$(program Xvfb) || return 1
+    rm -f "$work/xvfb.display"
+    mkfifo "$work/xvfb.display"
+    "$server" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/xvfb.display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    # Xvfb writes the number once it accepts clients; a server that ends
+    # first closes the pipe, and the read fails at once.
+    if ! read -r -t 30 number <"$work/xvfb.display" || [ -z "$number" ]; then
+        echo "Xvfb did not start:" >&2
+        cat "$work/xvfb.log" >&2
+        return 1
+    fi
+    xvfb_display=:$number
+}

@@ -1,7 +1,0 @@
-#include "ui/registry.h"
-
-namespace ui {
-
-Hook<Registry &()> registry(Registry::machine);
-
-} // namespace ui
