@@ -9,34 +9,8 @@ class QWidget;
 // runs on and what the system announces, does what that system offers.
 // Every request may be refused; the program then goes on with what it got.
 //
-// | intent               | X11 window manager                  | Wayland compositor                    | other (Windows, macOS) |
-// |----------------------|-------------------------------------|---------------------------------------|------------------------|
-// | keepOutOfTaskbar     | _NET_WM_STATE_SKIP_TASKBAR and      | nothing: no taskbar protocol           | a tool window          |
-// |                      | _SKIP_PAGER, renewed at every show  |                                       |                        |
-// | keepFixedDialogFrame | Motif hints: move and close only    | nothing: the compositor decorates     | the toolkit's flags    |
-// | bringToFront         | shown, raised, _NET_ACTIVE_WINDOW   | shown; xdg_activation_v1 with the      | the toolkit's request  |
-// |                      | (source: application) with the      | user's input serial where offered;    |                        |
-// |                      | user's event time                   | without it a shown window is mapped   |                        |
-// |                      |                                     | anew, the one request every           |                        |
-// |                      |                                     | compositor puts in front              |                        |
-// | giveKeyboard         | as bringToFront, and the input      | as bringToFront                       | the toolkit's request  |
-// |                      | focus moved at the user's event     |                                       |                        |
-// |                      | time while the program has it       |                                       |                        |
-// | showQuietly          | _NET_WM_USER_TIME 0: the window     | no activation request                 | shown inactive         |
-// |                      | manager gives it no focus           |                                       |                        |
-// | keepPlacement        | the position where the user left    | nothing: the compositor places        | the toolkit keeps it   |
-// |                      | the window is asked for again when  | windows                               |                        |
-// |                      | it is shown anew                    |                                       |                        |
-// | trackPlacement       | the position read from the X server | nothing                               | nothing                |
-// |                      | when the window manager did not say |                                       |                        |
-// |                      | (weston's XWayland window manager)  |                                       |                        |
-// | coverScreen          | a full-screen window is left to a   | a full-screen window is left to the   | sized to the screen    |
-// |                      | window manager that announces       | compositor, which configures it to    |                        |
-// |                      | _NET_WM_STATE_FULLSCREEN: it        | its output's new size                 |                        |
-// |                      | resizes it with its monitor, and a  |                                       |                        |
-// |                      | configure request from the window   |                                       |                        |
-// |                      | ends the state; otherwise sized to  |                                       |                        |
-// |                      | the screen                          |                                       |                        |
+// README.md beside this file holds the table: intent x backend, what is
+// done and why.
 //
 // "The user's event" is the latest key press or mouse button of the user in
 // one of the program's windows: the program takes the keyboard only in
