@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QInputEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <QWindow>
@@ -93,6 +94,38 @@ private:
     QWidget *m_next;
 };
 
+// Keeps the control that had the focus in window when it hid, and gives it
+// the focus again when window shows.
+class FocusWhileHidden : public QObject
+{
+public:
+    explicit FocusWhileHidden(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Hide && !event->spontaneous()) {
+            m_focus = m_window->focusWidget();
+        } else if (event->type() == QEvent::Show && !event->spontaneous() && m_focus) {
+            if (m_focus != m_window->focusWidget() && m_window->isAncestorOf(m_focus))
+                m_focus->setFocus(Qt::OtherFocusReason);
+            m_focus = nullptr;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QPointer<QWidget> m_focus;
+};
+
 } // namespace
 
 void start()
@@ -162,6 +195,7 @@ void passKeysWhileHidden(QWidget *window, QWidget *next)
     window->winId();
     if (QWindow *handle = window->windowHandle())
         handle->installEventFilter(new KeysWhileHidden(window, next));
+    new FocusWhileHidden(window);
 }
 
 void keepPlacement(QWidget *window)

@@ -47,7 +47,10 @@ bool programHasKeyboard();
 // Keys that reach window while it is hidden go on to next: a system may
 // leave the keyboard with a window that has just gone (weston until its
 // fade-out ends, mutter for a key pressed as the window hides) before it
-// gives the keyboard to the one below.
+// gives the keyboard to the one below. The control that had the focus when
+// window hid has it again when window shows: a system may activate the
+// hidden window (weston's window manager for XWayland sets the X focus back
+// on it), and the toolkit then moves its focus to the first control.
 void passKeysWhileHidden(QWidget *window, QWidget *next);
 
 // Shows window again where the user last left it, where the system lets a
