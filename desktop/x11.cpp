@@ -67,19 +67,6 @@ xcb_window_t rootOf(xcb_connection_t *connection)
 
 } // namespace
 
-bool isXwayland()
-{
-    xcb_connection_t *c = connection();
-    if (!c)
-        return false;
-    static const char name[] = "XWAYLAND";
-    xcb_query_extension_reply_t *reply =
-        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
-    const bool present = reply && reply->present;
-    std::free(reply);
-    return present;
-}
-
 void addNetWmStates(QWidget *window, std::initializer_list<const char *> states)
 {
     xcb_connection_t *c = connection();

@@ -15,10 +15,6 @@ class QWidget;
 
 namespace desktop::x11 {
 
-// True when that X server is XWayland, whose window manager is a Wayland
-// compositor's.
-bool isXwayland();
-
 // Adds the named _NET_WM_STATE atoms to window's state: in the property
 // while the window is unmapped (the window manager reads it at map time)
 // and by a client message when it is mapped.

@@ -127,14 +127,36 @@ private:
     std::optional<QPoint> m_last;
 };
 
+// Raises a window once, when it next becomes active.
+class OnceActive : public QObject
+{
+public:
+    explicit OnceActive(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate) {
+            watched->removeEventFilter(this);
+            static_cast<QWidget *>(watched)->raise();
+            deleteLater();
+        } else if (event->type() == QEvent::Hide) {
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 class X11Backend : public Backend
 {
 public:
     X11Backend()
         : m_activeWindowMessage(x11::supports("_NET_ACTIVE_WINDOW"))
-        // A compositor's window manager with no taskbar and no stacking
-        // requests (weston's); mutter's and KWin's manage X11 windows fully.
-        , m_compositorWithoutTaskbar(x11::isXwayland() && !x11::supports("_NET_WM_STATE_SKIP_TASKBAR"))
     {
     }
 
@@ -156,18 +178,17 @@ public:
         // rules (the toolkit sets its user time); one already shown is asked
         // for.
         const bool shown = window->isVisible();
-        if (shown && m_compositorWithoutTaskbar) {
-            // A Wayland compositor's window manager for XWayland that
-            // ignores requests to raise or activate (weston's): mapping the
-            // window anew is the one request it honours.
-            window->hide();
-            window->show();
-            return;
-        }
         window->show();
         window->raise();
-        if (shown)
+        if (shown) {
             activate(window, userTime);
+            return;
+        }
+        // A window manager may activate a window it has just mapped before it
+        // knows the window's output, and then keep an active full-screen
+        // window of the program above it (KWin for XWayland): once the window
+        // is active, it asks again to be on top.
+        new OnceActive(window);
     }
 
     void giveKeyboard(QWidget *window, quint64 userTime) override
@@ -217,7 +238,6 @@ private:
     }
 
     const bool m_activeWindowMessage;
-    const bool m_compositorWithoutTaskbar;
 };
 
 } // namespace

@@ -19,6 +19,8 @@ the program may place it and without minimise and maximise buttons where
 the window manager says which actions a window allows, and Esc closes it.
 """
 
+import time
+
 import numpy as np
 import pytest
 from PIL import Image
@@ -189,10 +191,17 @@ def face_colour(shot):
     return rgb if light else None
 
 
+# How long the canvas shows alone before the user, on a desktop that may
+# stack it over the dialog, clicks it: weston's stacking is decided within a
+# frame or two, and nothing changes afterwards.
+CANVAS_ALONE_SECONDS = 3
+
+
 def wait_dialog_over_canvas(desktop, program):
     """The canvas in its face colour with the dialog on it: the face colour
     covers most of the screen and the dialog's captions show dark text."""
     last_face = [None]
+    canvas_alone_since = [None]
 
     def shown():
         shot = desktop.screenshot("dialog")
@@ -201,9 +210,24 @@ def wait_dialog_over_canvas(desktop, program):
         # windows in shows them lighter or darker for a few frames.
         steady, last_face[0] = face == last_face[0], face
         if face is None or not steady or shot.count(face, 0) < SCREEN_WIDTH * SCREEN_HEIGHT // 3:
+            canvas_alone_since[0] = None
             return None
         dark = int(np.all(shot.pixels < 100, axis=2).sum())
-        return (shot, face) if dark > 1000 else None
+        if dark > 1000:
+            return shot, face
+        # The canvas alone. Where the desktop may stack the full-screen canvas
+        # over the dialog that has just opened (weston), the user clicks the
+        # canvas, which brings the dialog back, once the screen has shown
+        # the canvas alone for CANVAS_ALONE_SECONDS.
+        if desktop.may_stack_canvas_over_new_dialog:
+            now = time.monotonic()
+            canvas_alone_since[0] = canvas_alone_since[0] or now
+            if now - canvas_alone_since[0] >= CANVAS_ALONE_SECONDS:
+                print(f"{desktop.name} stacked the canvas over the dialog ({shot.path}): a click on the canvas")
+                desktop.click(*CANVAS_CLICK)
+                desktop.park_pointer()
+                canvas_alone_since[0] = float("inf")
+        return None
 
     found = wait_until(shown, START_TIMEOUT, interval=0.2)
     assert found, f"the canvas with the dialog on it did not show; the program {program.state()} " \
@@ -453,9 +477,10 @@ def wait_keyboard_after_close(desktop):
     a second, with no protocol for a program to take the keyboard sooner),
     waits until the screen shows the animation over, as a user would."""
     if desktop.keyboard_after_close_animation:
-        # At most a clock's digits change any more: the last frames of a
-        # fade-out still change thousands of pixels a little.
-        desktop.settle(quiet=0.5, changed=200)
+        # At most a clock's digits change any more (the last frames of a
+        # fade-out still change thousands of pixels a little), in green and
+        # blue: the red ring goes on drawing.
+        desktop.settle(quiet=0.5, changed=200, channels=(1, 2))
 
 
 def test_ready_then_quit(desktop, quorlith):
