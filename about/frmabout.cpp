@@ -86,8 +86,8 @@ frmAbout::frmAbout(QWidget *parent)
     picIcon->setAccessibleName(title);
     lblTitle = makeLabel(this, "lblTitle", title, true);
     lblVersion = makeLabel(this, "lblVersion", QStringLiteral("Version 1.0"), false);
-    lblDescription =
-        makeLabel(this, "lblDescription", QStringLiteral("by the Quorlith team    quorlith@example.org"), true);
+    lblDescription
+        = makeLabel(this, "lblDescription", QStringLiteral("by the Quorlith team    quorlith@example.org"), true);
     Label1 = makeLabel(this, "Label1", QStringLiteral("Home page:  https://quorlith.example.org/"), false);
     lblDisclaimer = makeLabel(this, "lblDisclaimer",
                               QStringLiteral("This program is free to copy and share. It comes with no "
@@ -166,9 +166,8 @@ void frmAbout::cmdSysInfo_Click()
 void frmAbout::StartSysInfo()
 {
     // The registry's text is in the system's 8-bit encoding.
-    const auto local = [](const std::string &text) {
-        return QString::fromLocal8Bit(text.data(), qsizetype(text.size()));
-    };
+    const auto local
+        = [](const std::string &text) { return QString::fromLocal8Bit(text.data(), qsizetype(text.size())); };
     std::uint32_t root = registry::Registry::localMachine;
     std::string path;
     // One handler for every failure below: a lookup's error or a start that
@@ -183,8 +182,7 @@ void frmAbout::StartSysInfo()
             key = "SOFTWARE\\Microsoft\\Shared Tools Location";
             value = "MSINFO";
             const std::string msinfoFile = "\\MSINFO32.EXE";
-            if (GetKeyValue(root, key, value, path)
-                && ui::plainFileExists(local(path + msinfoFile))) {
+            if (GetKeyValue(root, key, value, path) && ui::plainFileExists(local(path + msinfoFile))) {
                 path += msinfoFile;
                 if (ui::startProgram(local(path)))
                     return;

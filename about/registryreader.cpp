@@ -69,9 +69,7 @@ bool RegistryReader::GetKeyValue(std::uint32_t &KeyRoot, std::string &KeyName, s
         kept = buffer.substr(0, std::min<std::size_t>(size, buffer.size()));
 
     switch (type) {
-    case Registry::typeString:
-        KeyVal = kept;
-        break;
+    case Registry::typeString: KeyVal = kept; break;
     case Registry::typeNumber:
         // The bytes are stored least significant first, so reading them from
         // last to first puts the most significant digits first. Each byte is
@@ -83,8 +81,7 @@ bool RegistryReader::GetKeyValue(std::uint32_t &KeyRoot, std::string &KeyName, s
             KeyVal += hex(static_cast<unsigned char>(*it));
         KeyVal = "&h" + KeyVal;
         break;
-    default:
-        break; // any other type keeps the caller's text
+    default: break; // any other type keeps the caller's text
     }
     return true;
 }

@@ -30,6 +30,6 @@ public:
     // number is appended to KeyVal in hexadecimal behind "&h"; any other type
     // leaves KeyVal as it was. A value of size 0 throws Error and leaves KeyVal
     // alone. The key is closed on every path.
-    static bool GetKeyValue(std::uint32_t &KeyRoot, std::string &KeyName, std::string &SubKeyRef,
-                            std::string &KeyVal, registry::Registry &registry = registry::current());
+    static bool GetKeyValue(std::uint32_t &KeyRoot, std::string &KeyName, std::string &SubKeyRef, std::string &KeyVal,
+                            registry::Registry &registry = registry::current());
 };

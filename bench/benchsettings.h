@@ -11,8 +11,8 @@ namespace bench {
 using Settings = PatternSettings;
 
 // The canvas of every measurement: a 1024 x 768 pixel screen at 96 DPI.
-inline constexpr int canvasWidth = 1024;   // pixels
-inline constexpr int canvasHeight = 768;   // pixels
+inline constexpr int canvasWidth = 1024; // pixels
+inline constexpr int canvasHeight = 768; // pixels
 inline constexpr double twipsPerPixel = 15.0;
 
 // "point", "line free", "line bound" or "circle".

@@ -59,7 +59,8 @@ std::vector<Case> extremeCases()
         {"radius 1e308", [](Settings &s) { s.radius = 1e308; }},
         {"radius 1e9", [](Settings &s) { s.radius = 1e9; }},
         {"tan/tan", [](Settings &s) { s.theDew = s.theDewette = "tan"; }},
-        {"tan/tan, radius 1e9", [](Settings &s) {
+        {"tan/tan, radius 1e9",
+         [](Settings &s) {
              s.theDew = s.theDewette = "tan";
              s.radius = 1e9;
          }},
@@ -101,16 +102,19 @@ std::vector<Case> extremeCases()
         cases.push_back({"pen 10, " + modeName(s), s});
     }
     const std::vector<Change> widePen{
-        {"pen 10, tan/tan, radius 1e9, line free", [](Settings &s) {
+        {"pen 10, tan/tan, radius 1e9, line free",
+         [](Settings &s) {
              s.Means = "line";
              s.theDew = s.theDewette = "tan";
              s.radius = 1e9;
          }},
-        {"pen 10, radius and circleRadius 38000, circle", [](Settings &s) {
+        {"pen 10, radius and circleRadius 38000, circle",
+         [](Settings &s) {
              s.Means = "circle";
              s.radius = s.circleRadius = 38000;
          }},
-        {"pen 10, radius and circleRadius 1e6, circle", [](Settings &s) {
+        {"pen 10, radius and circleRadius 1e6, circle",
+         [](Settings &s) {
              s.Means = "circle";
              s.radius = s.circleRadius = 1e6;
          }},

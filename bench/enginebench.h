@@ -52,12 +52,12 @@ double timeSteps(const Settings &settings, engine::Surface &surface, std::uint64
 // slow by itself, while an interrupt or a page fault hits one pass only.
 struct StepCost
 {
-    double medianUs = 0;      // the median step
-    double worstUs = 0;       // the slowest step, each step at its fastest pass
+    double medianUs = 0;         // the median step
+    double worstUs = 0;          // the slowest step, each step at its fastest pass
     std::uint64_t worstStep = 0; // which step that was, counting from 1
     double settledWorstUs = 0;   // the same from step `settledFrom` on
     std::uint64_t settledWorstStep = 0;
-    double rawMaxUs = 0;      // the slowest single timing of any pass
+    double rawMaxUs = 0; // the slowest single timing of any pass
     std::uint64_t steps = 0;
     int passes = 0;
 };

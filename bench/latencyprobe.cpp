@@ -104,8 +104,8 @@ void LatencyProbe::postProbeEvent()
 void LatencyProbe::postKeyPress()
 {
     postTimed([this](qint64 now) {
-        auto *key = new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, probeScanCode, 0, 0,
-                                  QStringLiteral("a"), false, 1, m_keyboard);
+        auto *key = new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, probeScanCode, 0, 0, QStringLiteral("a"),
+                                  false, 1, m_keyboard);
         // The posting moment rides in the timestamp, in ns.
         key->setTimestamp(quint64(now));
         QCoreApplication::postEvent(m_canvas, key);

@@ -42,14 +42,14 @@ namespace {
 
 using namespace bench;
 
-constexpr const char *usage =
-    "usage: quorlith_bench [--sections LETTERS] [--seconds S] [--passes N]\n"
-    "\n"
-    "  --sections LETTERS  which figures to measure, any of abcdefg (default: all)\n"
-    "  --seconds S         length of each event-loop measurement (default 1)\n"
-    "  --passes N          passes of the raster measurement, the fastest counting (default 15)\n"
-    "\n"
-    "Without QT_QPA_PLATFORM it runs offscreen on a 1024 x 768 screen at 96 DPI.\n";
+constexpr const char *usage
+    = "usage: quorlith_bench [--sections LETTERS] [--seconds S] [--passes N]\n"
+      "\n"
+      "  --sections LETTERS  which figures to measure, any of abcdefg (default: all)\n"
+      "  --seconds S         length of each event-loop measurement (default 1)\n"
+      "  --passes N          passes of the raster measurement, the fastest counting (default 15)\n"
+      "\n"
+      "Without QT_QPA_PLATFORM it runs offscreen on a 1024 x 768 screen at 96 DPI.\n";
 
 // Targets the figures are held against.
 constexpr double loopToSurfaceTarget = 0.7; // (c)/(b) in point mode under X11, at least
@@ -90,7 +90,7 @@ bool parse(int argc, char *argv[], Options &options)
             return false;
     }
     return options.seconds > 0 && options.passes > 0
-           && options.sections.find_first_not_of(allSections) == std::string::npos;
+        && options.sections.find_first_not_of(allSections) == std::string::npos;
 }
 
 std::string cpuModel()
@@ -184,11 +184,13 @@ private:
         const int cpus = QThread::idealThreadCount();
         std::printf("Quorlith benchmark on %s: screen %d x %d, %.2f twips per pixel; %d CPUs, %s; Qt %s, %s "
                     "build; load average %.2f\n\n",
-                    m_platform == "xcb" ? "Xvfb" : m_platform.c_str(), size.width(), size.height(), ui::twipsPerPixel(screen),
-                    cpus, cpuModel().c_str(), qVersion(), QUORLITH_BENCH_BUILD_TYPE, loadAverage());
+                    m_platform == "xcb" ? "Xvfb" : m_platform.c_str(), size.width(), size.height(),
+                    ui::twipsPerPixel(screen), cpus, cpuModel().c_str(), qVersion(), QUORLITH_BENCH_BUILD_TYPE,
+                    loadAverage());
         if (size != QSize(canvasWidth, canvasHeight) || ui::twipsPerPixel(screen) != twipsPerPixel)
-            problem("screen", "the screen is not 1024 x 768 at 15 twips per pixel; (c), (d) and (f) run on it "
-                              "anyway");
+            problem("screen",
+                    "the screen is not 1024 x 768 at 15 twips per pixel; (c), (d) and (f) run on it "
+                    "anyway");
     }
 
     void engineAlone()
@@ -240,14 +242,12 @@ private:
                 surfaceSeconds = i == 0 ? seconds : std::min(surfaceSeconds, seconds);
             }
             const double ratio = surfaceSeconds / run.seconds;
-            line("c", "event loop, " + c.name,
-                 stepsPerSecond(run.perSecond()) + loopNotes(run));
+            line("c", "event loop, " + c.name, stepsPerSecond(run.perSecond()) + loopNotes(run));
             line("c/b", c.name,
                  format("%.2f  (%.0f steps", ratio, double(run.steps))
                      + format(": %.3f s in the loop, %.3f s on the surface alone)", run.seconds, surfaceSeconds));
             if (c.name == "point" && m_platform == "xcb")
-                line("c/b", "target: at least 0.7 in point mode",
-                     ratio >= loopToSurfaceTarget ? "met" : "MISSED");
+                line("c/b", "target: at least 0.7 in point mode", ratio >= loopToSurfaceTarget ? "met" : "MISSED");
         }
     }
 
@@ -256,16 +256,15 @@ private:
         const Spread repaint = measureFullRepaint(fullRepaints);
         if (repaint.samples > 0) {
             line("d", "repainting the whole canvas",
-                 format("median %.3f ms, max %.3f ms (%zu repaints)", repaint.median, repaint.max,
-                        repaint.samples));
+                 format("median %.3f ms, max %.3f ms (%zu repaints)", repaint.median, repaint.max, repaint.samples));
         }
         const double seconds = m_options.seconds * 2;
         for (const Case &c : latencyCases()) {
             const LatencyRun run = measureLatency(c.settings, seconds);
             if (!run.run.problem.empty())
                 problem("d/" + c.name, run.run.problem);
-            const std::pair<const char *, const Waits *> probes[] = {
-                {"posted", &run.posted}, {"keys", &run.keys}, {"timers", &run.timers}};
+            const std::pair<const char *, const Waits *> probes[]
+                = {{"posted", &run.posted}, {"keys", &run.keys}, {"timers", &run.timers}};
             for (const auto &[key, waits] : probes) {
                 const Spread &all = waits->all;
                 const Spread &calm = waits->calm;
@@ -276,10 +275,9 @@ private:
                          + format(" (%.0f samples)", double(all.samples))
                          + (all.max < latencyTargetMs ? "" : "  target under 5 ms MISSED"));
                 line("d", "  without waiting for a CPU",
-                     calm.samples == 0
-                         ? std::string("no such samples")
-                         : format("median %.3f ms, max %.3f ms (%.0f samples)", calm.median, calm.max,
-                                  double(calm.samples))
+                     calm.samples == 0 ? std::string("no such samples")
+                                       : format("median %.3f ms, max %.3f ms (%.0f samples)", calm.median, calm.max,
+                                                double(calm.samples))
                              + (calm.max < latencyTargetMs ? "" : "  target under 5 ms MISSED"));
             }
             line("d", std::string("  while drawing ") + c.name,
@@ -293,13 +291,13 @@ private:
         line("e", "reading the clock", format("%.3f us (included in every step time)", clock));
         for (const Case &c : extremeCases()) {
             const StepCost cost = measureStepCost(c.settings, costSteps, costPasses);
-            line("e", c.name,
-                 format("median %.2f us, slowest %.2f us (step %.0f)", cost.medianUs, cost.worstUs,
-                        double(cost.worstStep))
-                     + format(", from step 3 on %.2f us (step %.0f)", cost.settledWorstUs,
-                              double(cost.settledWorstStep))
-                     + format(", slowest single timing %.1f us", cost.rawMaxUs)
-                     + (cost.worstUs < stepTargetUs ? "" : "  target under 20 us MISSED"));
+            line(
+                "e", c.name,
+                format("median %.2f us, slowest %.2f us (step %.0f)", cost.medianUs, cost.worstUs,
+                       double(cost.worstStep))
+                    + format(", from step 3 on %.2f us (step %.0f)", cost.settledWorstUs, double(cost.settledWorstStep))
+                    + format(", slowest single timing %.1f us", cost.rawMaxUs)
+                    + (cost.worstUs < stepTargetUs ? "" : "  target under 20 us MISSED"));
         }
     }
 
@@ -316,8 +314,7 @@ private:
                 problem("f/" + c.name, run.problem);
                 continue;
             }
-            line("f", "\"Ready!\" then event loop, " + c.name,
-                 stepsPerSecond(run.perSecond()) + loopNotes(run));
+            line("f", "\"Ready!\" then event loop, " + c.name, stepsPerSecond(run.perSecond()) + loopNotes(run));
         }
     }
 

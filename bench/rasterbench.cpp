@@ -13,8 +13,8 @@
 namespace bench {
 namespace {
 
-constexpr int primitives = 2000;   // per workload
-constexpr int chunk = 25;          // primitives timed together
+constexpr int primitives = 2000; // per workload
+constexpr int chunk = 25;        // primitives timed together
 constexpr engine::Colour lit = 0xffffff;
 
 struct Primitive
@@ -38,9 +38,8 @@ struct Workload
 std::vector<Workload> makeWorkloads()
 {
     std::mt19937 random(20261213);
-    const auto uniform = [&](double low, double high) {
-        return std::uniform_real_distribution<double>(low, high)(random);
-    };
+    const auto uniform
+        = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
     const double w = canvasWidth * twipsPerPixel;
     const double h = canvasHeight * twipsPerPixel;
     std::vector<Primitive> bound, free, circles;
@@ -50,17 +49,13 @@ std::vector<Workload> makeWorkloads()
         const double y = uniform(0, h);
         const double length = uniform(1, 64) * twipsPerPixel;
         const double angle = uniform(0, 6.283185307179586);
-        free.push_back({float(x), float(y), float(x + length * std::cos(angle)),
-                        float(y + length * std::sin(angle))});
+        free.push_back({float(x), float(y), float(x + length * std::cos(angle)), float(y + length * std::sin(angle))});
         circles.push_back({float(uniform(0, w)), float(uniform(0, h)), float(uniform(500, 3000)), 0});
     }
     return {
-        {"line bound", Kind::Line, 1, bound},
-        {"line free", Kind::Line, 1, free},
-        {"circle", Kind::Circle, 1, circles},
-        {"line bound, pen 5", Kind::Line, 5, bound},
-        {"line free, pen 5", Kind::Line, 5, free},
-        {"circle, pen 5", Kind::Circle, 5, circles},
+        {"line bound", Kind::Line, 1, bound},      {"line free", Kind::Line, 1, free},
+        {"circle", Kind::Circle, 1, circles},      {"line bound, pen 5", Kind::Line, 5, bound},
+        {"line free, pen 5", Kind::Line, 5, free}, {"circle, pen 5", Kind::Circle, 5, circles},
     };
 }
 

@@ -115,9 +115,8 @@ void Form1::followScreen(QScreen *screen)
         return;
     // A resolution or monitor change: keep covering the whole screen. The
     // centre stays the one computed at load.
-    m_screenConnection = connect(screen, &QScreen::geometryChanged, this, [this](const QRect &area) {
-        desktop::coverScreen(this, area);
-    });
+    m_screenConnection = connect(screen, &QScreen::geometryChanged, this,
+                                 [this](const QRect &area) { desktop::coverScreen(this, area); });
 }
 
 void Form1::takeKeyboard()
@@ -139,8 +138,7 @@ void Form1::resetSurface()
     m_surface.reset(size(), devicePixelRatioF(), ui::twipsPerPixel(screen), palette().color(QPalette::Window));
     // On screens too large for a 16-bit centre the drawing is shifted by
     // what the centre lacks, so patterns still grow from the screen centre.
-    m_surface.setOrigin(m_screenCentre.isNull() ? QPointF()
-                                                : m_screenCentre - QPointF(CenterX, CenterY));
+    m_surface.setOrigin(m_screenCentre.isNull() ? QPointF() : m_screenCentre - QPointF(CenterX, CenterY));
     const double hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : fallbackRefreshHz;
     m_repaint.setInterval(std::max(1, int(1000.0 / hz)));
     update();
@@ -191,8 +189,7 @@ void Form1::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect r = event->rect();
     const qreal dpr = m_surface.devicePixelRatio();
-    painter.drawImage(r, m_surface.image(),
-                      QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+    painter.drawImage(r, m_surface.image(), QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
 }
 
 void Form1::repaintDirty()

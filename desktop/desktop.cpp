@@ -47,8 +47,7 @@ protected:
         case QEvent::MouseButtonRelease:
             latest = std::max(latest, static_cast<QInputEvent *>(event)->timestamp());
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -82,8 +81,7 @@ protected:
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
-                       key->nativeModifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()),
-                       key->device());
+                       key->nativeModifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()), key->device());
         copy.setTimestamp(key->timestamp());
         QCoreApplication::sendEvent(m_next, &copy);
         return true;

@@ -18,7 +18,7 @@ public:
         window->setWindowFlag(Qt::Tool, true);
     }
 
-    void keepFixedDialogFrame(QWidget *) override {}
+    void keepFixedDialogFrame(QWidget *) override { }
 
     void bringToFront(QWidget *window, quint64) override
     {
@@ -33,8 +33,8 @@ public:
         window->activateWindow();
     }
 
-    void keepPlacement(QWidget *) override {}
-    void trackPlacement(QWidget *) override {}
+    void keepPlacement(QWidget *) override { }
+    void trackPlacement(QWidget *) override { }
     // Not known here for every system: the window is sized to the screen.
     bool fullScreenFollowsScreen() const override { return false; }
 };

@@ -51,8 +51,8 @@ public:
     }
 
     // No taskbar protocol and no frame hints: the compositor decides.
-    void keepOutOfTaskbar(QWidget *) override {}
-    void keepFixedDialogFrame(QWidget *) override {}
+    void keepOutOfTaskbar(QWidget *) override { }
+    void keepFixedDialogFrame(QWidget *) override { }
 
     void bringToFront(QWidget *window, quint64) override
     {
@@ -81,8 +81,8 @@ public:
             window->activateWindow();
     }
 
-    void keepPlacement(QWidget *) override {}
-    void trackPlacement(QWidget *) override {}
+    void keepPlacement(QWidget *) override { }
+    void trackPlacement(QWidget *) override { }
     // The compositor configures a full-screen surface to its output's size
     // whenever the output changes.
     bool fullScreenFollowsScreen() const override { return true; }

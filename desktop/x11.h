@@ -5,8 +5,8 @@
 // Compiled only where X11 is; each function does nothing unless the program
 // runs on the xcb platform.
 
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 class QPoint;

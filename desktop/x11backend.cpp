@@ -211,10 +211,7 @@ public:
         new PlacementKeeper(window);
     }
 
-    void trackPlacement(QWidget *window) override
-    {
-        new PlacementTracker(window);
-    }
+    void trackPlacement(QWidget *window) override { new PlacementTracker(window); }
 
     bool fullScreenFollowsScreen() const override
     {

@@ -1,8 +1,8 @@
 #include "dialog/form2.h"
 
 #include "about/frmabout.h"
-#include "desktop/desktop.h"
 #include "canvas/form1.h"
+#include "desktop/desktop.h"
 #include "dialog/number.h"
 #include "ui/messagebox.h"
 #include "ui/singlewindow.h"
@@ -10,9 +10,9 @@
 
 #include <QAccessibleWidget>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -214,15 +214,39 @@ void Form2::createControls(QWidget *client)
     Line1->setLineWidth(1);
     Line1->setGeometry(0, 0, scale.pixels(5400), 1);
 
-    const std::initializer_list<std::pair<QWidget *, const char *>> names{
-        {Frame1, "Frame1"}, {Sine, "Sine"}, {Cosine, "Cosine"}, {Tangent, "Tangent"}, {Frame2, "Frame2"},
-        {Ysine, "Ysine"}, {ycosine, "ycosine"}, {ytangent, "ytangent"}, {Frame4, "Frame4"}, {Points, "Points"},
-        {Lines, "Lines"}, {Circles, "Circles"}, {Label2, "Label2"}, {DrawSize, "DrawSize"}, {Label6, "Label6"},
-        {PiBox, "PiBox"}, {Label5, "Label5"}, {RedSlider, "RedSlider"}, {GreenSlider, "GreenSlider"},
-        {BlueSlider, "BlueSlider"}, {Frame3, "Frame3"}, {Label1, "Label1"}, {centerRadius, "centerRadius"},
-        {Label3, "Label3"}, {RadiusOfCircle, "RadiusOfCircle"}, {Frame5, "Frame5"}, {Label4, "Label4"},
-        {Freq, "Freq"}, {RadiusPro, "RadiusPro"}, {RadCenter, "RadCenter"}, {Check1, "Check1"},
-        {Command1, "Command1"}, {Line1, "Line1"}};
+    const std::initializer_list<std::pair<QWidget *, const char *>> names{{Frame1, "Frame1"},
+                                                                          {Sine, "Sine"},
+                                                                          {Cosine, "Cosine"},
+                                                                          {Tangent, "Tangent"},
+                                                                          {Frame2, "Frame2"},
+                                                                          {Ysine, "Ysine"},
+                                                                          {ycosine, "ycosine"},
+                                                                          {ytangent, "ytangent"},
+                                                                          {Frame4, "Frame4"},
+                                                                          {Points, "Points"},
+                                                                          {Lines, "Lines"},
+                                                                          {Circles, "Circles"},
+                                                                          {Label2, "Label2"},
+                                                                          {DrawSize, "DrawSize"},
+                                                                          {Label6, "Label6"},
+                                                                          {PiBox, "PiBox"},
+                                                                          {Label5, "Label5"},
+                                                                          {RedSlider, "RedSlider"},
+                                                                          {GreenSlider, "GreenSlider"},
+                                                                          {BlueSlider, "BlueSlider"},
+                                                                          {Frame3, "Frame3"},
+                                                                          {Label1, "Label1"},
+                                                                          {centerRadius, "centerRadius"},
+                                                                          {Label3, "Label3"},
+                                                                          {RadiusOfCircle, "RadiusOfCircle"},
+                                                                          {Frame5, "Frame5"},
+                                                                          {Label4, "Label4"},
+                                                                          {Freq, "Freq"},
+                                                                          {RadiusPro, "RadiusPro"},
+                                                                          {RadCenter, "RadCenter"},
+                                                                          {Check1, "Check1"},
+                                                                          {Command1, "Command1"},
+                                                                          {Line1, "Line1"}};
     for (const auto &[widget, name] : names)
         widget->setObjectName(QString::fromUtf8(name));
 
@@ -251,8 +275,8 @@ void Form2::createControls(QWidget *client)
     }
 
     // Labels and frames take no focus.
-    for (QWidget *w : std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, Frame4, Frame5, Label1, Label2,
-                                                       Label3, Label4, Label5, Label6, RadiusPro, Line1})
+    for (QWidget *w : std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, Frame4, Frame5, Label1, Label2, Label3,
+                                                       Label4, Label5, Label6, RadiusPro, Line1})
         w->setFocusPolicy(Qt::NoFocus);
 }
 
@@ -260,13 +284,13 @@ void Form2::arrangeTabOrder()
 {
     // The order Tab visits: an option group is one stop, whose selected
     // button takes the focus; Tab from the last control returns to "Ready!".
-    m_tabStops = {Command1, Frame1,    Frame2,      centerRadius, Frame4,      DrawSize, RadiusOfCircle,
+    m_tabStops = {Command1, Frame1,    Frame2,    centerRadius, Frame4,     DrawSize, RadiusOfCircle,
                   Freq,     RadCenter, RedSlider, GreenSlider,  BlueSlider, Check1,   PiBox};
     // The toolkit's chain in the same order, every button of a group in
     // place, for whatever walks the chain itself (accessibility tools).
-    const QList<QWidget *> order{Command1, Sine,   Cosine,         Tangent, Ysine,     ycosine,   ytangent,
-                                 centerRadius, Points, Lines,      Circles, DrawSize,  RadiusOfCircle,
-                                 Freq,     RadCenter, RedSlider,   GreenSlider, BlueSlider, Check1, PiBox};
+    const QList<QWidget *> order{Command1,     Sine,      Cosine,      Tangent,    Ysine,    ycosine,        ytangent,
+                                 centerRadius, Points,    Lines,       Circles,    DrawSize, RadiusOfCircle, Freq,
+                                 RadCenter,    RedSlider, GreenSlider, BlueSlider, Check1,   PiBox};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

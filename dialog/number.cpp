@@ -116,7 +116,7 @@ std::optional<double> number(const QString &text, const QLocale &locale)
         return std::nullopt;
     if (error == std::errc::result_out_of_range) {
         if (beyondTheLargest(plain))
-            return std::nullopt; // beyond the double range
+            return std::nullopt;                  // beyond the double range
         return plain.front() == '-' ? -0.0 : 0.0; // too small: rounds to 0
     }
     if (error != std::errc())

@@ -27,7 +27,7 @@ struct PatternSettings
     int redFun = 255;                          // colour strengths, 0..255
     int blueFun = 0;
     int greenFun = 0;
-    bool circleStationary = false; // lines bound to the centre
+    bool circleStationary = false;       // lines bound to the centre
     std::optional<double> ice = 3.14156; // starting angle, radians
 
     bool operator==(const PatternSettings &) const = default;
@@ -55,10 +55,10 @@ inline void applySettings(const PatternSettings &s, engine::PatternVariables &v,
     if (s.eyeStep)
         v.eyeStep = *s.eyeStep; // 13
     if (s.progression)
-        v.progression = *s.progression; // 14
-    v.redFun = std::int16_t(s.redFun);     // 15
-    v.blueFun = std::int16_t(s.blueFun);   // 16
-    v.greenFun = std::int16_t(s.greenFun); // 17
+        v.progression = *s.progression;      // 14
+    v.redFun = std::int16_t(s.redFun);       // 15
+    v.blueFun = std::int16_t(s.blueFun);     // 16
+    v.greenFun = std::int16_t(s.greenFun);   // 17
     v.circleStationary = s.circleStationary; // 18
     if (s.ice)
         v.ice = *s.ice; // 19

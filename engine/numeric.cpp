@@ -37,9 +37,8 @@ float toSingle(double value)
     // Beyond the largest float, round-to-nearest still gives the largest
     // float up to half a unit in the last place (2^103) above it.
     const double halfUlp = std::ldexp(1.0, 103);
-    const float magnitude = std::fabs(value) < largest + halfUlp
-        ? std::numeric_limits<float>::max()
-        : std::numeric_limits<float>::infinity();
+    const float magnitude = std::fabs(value) < largest + halfUlp ? std::numeric_limits<float>::max()
+                                                                 : std::numeric_limits<float>::infinity();
     return value < 0 ? -magnitude : magnitude;
 }
 

@@ -16,9 +16,8 @@ const std::string msinfoValue = "PATH";
 
 bool sameName(const std::string &a, const std::string &b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 bool isExecutableFile(const std::filesystem::path &path)
@@ -74,8 +73,7 @@ LocalRegistry LocalRegistry::forSearchPath(const std::string &searchPath)
     return LocalRegistry(std::move(values));
 }
 
-long LocalRegistry::openKey(std::uint32_t root, const std::string &subKey, std::uint32_t, std::uint32_t,
-                            Handle &key)
+long LocalRegistry::openKey(std::uint32_t root, const std::string &subKey, std::uint32_t, std::uint32_t, Handle &key)
 {
     if (root != localMachine)
         return fileNotFound;

@@ -44,12 +44,14 @@ public:
 
     // Opens subKey under root; on success `key` receives its handle.
     virtual long openKey(std::uint32_t root, const std::string &subKey, std::uint32_t options,
-                         std::uint32_t desiredAccess, Handle &key) = 0;
+                         std::uint32_t desiredAccess, Handle &key)
+        = 0;
     // Reads valueName into data. dataSize is the capacity in bytes on the
     // way in and the value's size on the way out; a value larger than the
     // capacity fails with moreData. data may be null to ask for the size.
     virtual long queryValue(Handle key, const std::string &valueName, std::uint32_t &type, unsigned char *data,
-                            std::uint32_t &dataSize) = 0;
+                            std::uint32_t &dataSize)
+        = 0;
     virtual long closeKey(Handle key) = 0;
 
     // This machine's registry, defined by the backend that is built.

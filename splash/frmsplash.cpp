@@ -1,8 +1,8 @@
 #include "splash/frmsplash.h"
 
-#include "ui/twips.h"
-#include "ui/keys.h"
 #include "desktop/desktop.h"
+#include "ui/keys.h"
+#include "ui/twips.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

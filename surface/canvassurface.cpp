@@ -52,8 +52,8 @@ void CanvasSurface::resize(QSize logicalSize, qreal devicePixelRatio)
     QImage grown(deviceSize, QImage::Format_RGB32);
     grown.fill(m_background);
     for (int y = 0; y < std::min(grown.height(), m_image.height()); ++y)
-        std::copy_n(reinterpret_cast<const QRgb *>(m_image.constScanLine(y)),
-                    std::min(grown.width(), m_image.width()), reinterpret_cast<QRgb *>(grown.scanLine(y)));
+        std::copy_n(reinterpret_cast<const QRgb *>(m_image.constScanLine(y)), std::min(grown.width(), m_image.width()),
+                    reinterpret_cast<QRgb *>(grown.scanLine(y)));
     m_image = std::move(grown);
     m_imageSize = m_image.size();
     m_imageStride = m_image.bytesPerLine();
@@ -100,8 +100,7 @@ void CanvasSurface::markDirty(const QRect &deviceRect)
         return;
     }
     m_dirty.setCoords(std::min(m_dirty.left(), deviceRect.left()), std::min(m_dirty.top(), deviceRect.top()),
-                      std::max(m_dirty.right(), deviceRect.right()),
-                      std::max(m_dirty.bottom(), deviceRect.bottom()));
+                      std::max(m_dirty.right(), deviceRect.right()), std::max(m_dirty.bottom(), deviceRect.bottom()));
 }
 
 Raster CanvasSurface::raster()
@@ -118,8 +117,7 @@ QRect CanvasSurface::takeDirty()
     if (device.isEmpty())
         return device;
     // Logical pixels, rounded outwards.
-    const QRectF logical(device.x() / m_dpr, device.y() / m_dpr, device.width() / m_dpr,
-                         device.height() / m_dpr);
+    const QRectF logical(device.x() / m_dpr, device.y() / m_dpr, device.width() / m_dpr, device.height() / m_dpr);
     return logical.toAlignedRect();
 }
 

@@ -75,10 +75,10 @@ private:
     double m_twipsPerPixel = 15.0;
     QPointF m_origin;
     int m_penWidth = 1;
-    int m_devicePen = 1; // the pen in whole device pixels
+    int m_devicePen = 1;         // the pen in whole device pixels
     double m_scale = 1.0 / 15.0; // device pixels per twip
-    QRgb m_background = 0; // the colour of the last clear (or the initial one)
-    QRect m_dirty; // device pixels
+    QRgb m_background = 0;       // the colour of the last clear (or the initial one)
+    QRect m_dirty;               // device pixels
     std::function<void()> m_onDirty;
 };
 

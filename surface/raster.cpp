@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -134,8 +134,7 @@ bool clipLine(QPointF &a, QPointF &b, const QRectF &rect)
         return false;
     // Liang-Barsky over the edges left, right, top, bottom.
     const std::array<double, 4> p{-dx, dx, -dy, dy};
-    const std::array<double, 4> q{a.x() - rect.left(), rect.right() - a.x(), a.y() - rect.top(),
-                                  rect.bottom() - a.y()};
+    const std::array<double, 4> q{a.x() - rect.left(), rect.right() - a.x(), a.y() - rect.top(), rect.bottom() - a.y()};
     double t0 = 0.0;
     double t1 = 1.0;
     int edge0 = -1; // the edge that cut each end, if any
@@ -240,9 +239,8 @@ QRect Raster::line(QPointF a, QPointF b, int pen, QRgb colour)
     const double margin = half + 2.0;
     const double right = m_width + margin;
     const double bottom = m_height + margin;
-    const auto inside = [&](QPointF p) {
-        return p.x() >= -margin && p.x() <= right && p.y() >= -margin && p.y() <= bottom;
-    };
+    const auto inside
+        = [&](QPointF p) { return p.x() >= -margin && p.x() <= right && p.y() >= -margin && p.y() <= bottom; };
     if (!(inside(a) && inside(b))
         && !clipLine(a, b, QRectF(-margin, -margin, m_width + 2 * margin, m_height + 2 * margin)))
         return {};
@@ -328,11 +326,11 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
     const double perLength = length > 0 ? 1.0 / length : 0.0;
     const double ux = dx * perLength;
     const double uy = dy * perLength;
-    const double leftA = ay + half * ux;  // row of the left edge's upper end
+    const double leftA = ay + half * ux; // row of the left edge's upper end
     const double leftB = by + half * ux;
     const double rightA = ay - half * ux; // and of the right edge's
     const double rightB = by - half * ux;
-    const double leftX = ax - half * uy;  // x of the left edge's upper end
+    const double leftX = ax - half * uy; // x of the left edge's upper end
     const double rightX = ax + half * uy;
     const bool band = dy > 0;
     const double perRow = band ? 1.0 / dy : 0.0;
@@ -348,7 +346,8 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
         return {};
     const int width = m_width;
     Runs runs{m_bits, m_stride, m_width};
-    const auto fill = [&](int y, double low, double high) __attribute__((always_inline)) {
+    const auto fill = [&](int y, double low, double high) __attribute__((always_inline))
+    {
         const int from = std::max(0, ceilShifted(std::clamp(low - 0.5, -1.0, double(width))));
         const int to = std::min(width - 1, floorShifted(std::clamp(high - 0.5, -1.0, double(width))));
         if (from <= to)
@@ -366,7 +365,8 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
     const double highBase = rightX - rightA * slope;
     // Near the ends, each end of a row on the piece it crosses. (Inlined
     // by force: a call per row would keep the runs' box in memory.)
-    const auto anyRow = [&](int y) __attribute__((always_inline)) {
+    const auto anyRow = [&](int y) __attribute__((always_inline))
+    {
         const double yc = y + 0.5;
         double low, high;
         if (yc < leftA)

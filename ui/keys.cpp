@@ -21,16 +21,12 @@ bool isControl(char32_t code)
 bool typesControl(const QKeyEvent &event, char32_t code)
 {
     switch (event.key()) {
-    case Qt::Key_Backspace:
-        return code == backspace;
+    case Qt::Key_Backspace: return code == backspace;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return code == tab;
+    case Qt::Key_Backtab: return code == tab;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return code == carriageReturn || code == lineFeed;
-    default:
-        return event.modifiers().testFlag(Qt::ControlModifier) && code <= lastCtrlCharacter;
+    case Qt::Key_Enter: return code == carriageReturn || code == lineFeed;
+    default: return event.modifiers().testFlag(Qt::ControlModifier) && code <= lastCtrlCharacter;
     }
 }
 

@@ -1,7 +1,7 @@
 #include "ui/messagebox.h"
 
-#include "quorlith/identity.h"
 #include "desktop/desktop.h"
+#include "quorlith/identity.h"
 
 #include <QApplication>
 #include <QMessageBox>

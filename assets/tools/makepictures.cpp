@@ -54,8 +54,7 @@ QImage drawRun(engine::PatternVariables v, QSize size, double twipsPerPixel, int
 
     QImage image = surface.image();
     image.setDevicePixelRatio(1.0);
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_ARGB32);
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
 }
 
 // Steps that cover `turns` full turns of the angle, plus the first step of a
@@ -74,8 +73,8 @@ QImage drawSplash()
     v.CenterY = 2385; // 159 pixels
     v.theDew = "sin";
     v.theDewette = "sin";
-    v.ice = 3.14156;  // the dialog's starting angle: y runs a quarter turn behind x, a circle
-    v.radius = 2070;  // 138 pixels
+    v.ice = 3.14156; // the dialog's starting angle: y runs a quarter turn behind x, a circle
+    v.radius = 2070; // 138 pixels
     v.progression = 0;
     v.eyeStep = 0.03; // rays about 4 pixels apart at the rim, so the lines stay visible
     v.Means = "line";
@@ -130,8 +129,8 @@ QImage drawIcon(int size)
     v.CenterY = 240;
     v.theDew = "sin";
     v.theDewette = "sin";
-    v.ice = pi + pi / 6;  // no circle falls where the brightness is 0
-    v.radius = 105;       // 7 pixels: the ring the circles sit on
+    v.ice = pi + pi / 6; // no circle falls where the brightness is 0
+    v.radius = 105;      // 7 pixels: the ring the circles sit on
     v.progression = 0;
     v.circleRadius = 105; // 7 pixels: each circle passes through the middle
     v.eyeStep = 2 * pi / 6;

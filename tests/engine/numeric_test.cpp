@@ -21,9 +21,21 @@ struct RoundCase
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour)
 {
     const RoundCase cases[] = {
-        {0.5, 0},     {1.5, 2},       {2.5, 2},         {3.5, 4},     {-0.5, 0},    {-1.5, -2},
-        {-2.5, -2},   {7680.5, 7680}, {7681.5, 7682},   {0.49, 0},    {0.51, 1},    {-0.51, -1},
-        {2.4999999999999996, 2},      {1e15 + 0.5, 1e15}, {4503599627370497.0, 4503599627370497.0},
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {3.5, 4},
+        {-0.5, 0},
+        {-1.5, -2},
+        {-2.5, -2},
+        {7680.5, 7680},
+        {7681.5, 7682},
+        {0.49, 0},
+        {0.51, 1},
+        {-0.51, -1},
+        {2.4999999999999996, 2},
+        {1e15 + 0.5, 1e15},
+        {4503599627370497.0, 4503599627370497.0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(engine::roundHalfEven(c.in), c.out) << "round(" << c.in << ")";
@@ -44,9 +56,16 @@ TEST(ToInt16, FitsOrNothing)
         std::optional<std::int16_t> out;
     };
     const Case cases[] = {
-        {25.4, 25},         {32767.0, 32767},    {32767.5, std::nullopt}, // rounds to 32768
-        {32766.5, 32766},   {-32768.0, -32768},  {-32768.5, -32768},     // even neighbour fits
-        {-32769.5, std::nullopt}, {1e10, std::nullopt}, {inf, std::nullopt}, {nan, std::nullopt},
+        {25.4, 25},
+        {32767.0, 32767},
+        {32767.5, std::nullopt}, // rounds to 32768
+        {32766.5, 32766},
+        {-32768.0, -32768},
+        {-32768.5, -32768}, // even neighbour fits
+        {-32769.5, std::nullopt},
+        {1e10, std::nullopt},
+        {inf, std::nullopt},
+        {nan, std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(engine::toInt16(c.in), c.out) << "toInt16(" << c.in << ")";

@@ -33,10 +33,7 @@ public:
     {
         calls.push_back({"line", {x1, y1, x2, y2}, c});
     }
-    void drawCircle(float x, float y, float r, engine::Colour c) override
-    {
-        calls.push_back({"circle", {x, y, r}, c});
-    }
+    void drawCircle(float x, float y, float r, engine::Colour c) override { calls.push_back({"circle", {x, y, r}, c}); }
 };
 
 // The dialog's design-time settings on a 1024 x 768 pixel screen at 15 twips
@@ -168,10 +165,14 @@ TEST_F(PatternTest, EachModeDrawsItsPrimitive)
         std::vector<std::string> kinds; // over two steps
     };
     const Case cases[] = {
-        {"point", false, {"point", "point"}}, {"point", true, {"point", "point"}},
-        {"circle", false, {"circle", "circle"}}, {"circle", true, {"circle", "circle"}},
-        {"line", false, {"line"}},            {"Point", false, {}},
-        {"", false, {}},                      {"circles", false, {}},
+        {"point", false, {"point", "point"}},
+        {"point", true, {"point", "point"}},
+        {"circle", false, {"circle", "circle"}},
+        {"circle", true, {"circle", "circle"}},
+        {"line", false, {"line"}},
+        {"Point", false, {}},
+        {"", false, {}},
+        {"circles", false, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("mode '") + c.means + "'");
@@ -244,7 +245,7 @@ TEST_F(PatternTest, ColourFollowsTheSineOfTheXAngle)
     v.redFun = 200;
     v.greenFun = 100;
     v.blueFun = 50;
-    v.theDewette = "cos"; // the y function does not matter
+    v.theDewette = "cos";               // the y function does not matter
     v.ice = std::numbers::pi / 2 - 0.1; // one step lands on pi/2, where sin is 1
     start();
     steps(1);

@@ -27,7 +27,10 @@ struct ReadCase
     std::string result;
 };
 
-void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class GetKeyValueReads : public testing::TestWithParam<ReadCase>
 {

@@ -86,7 +86,7 @@ TEST_F(ProgramFolders, EarlierFolderWinsForTheSameProgram)
 TEST_F(ProgramFolders, SkipsWhatCannotBeRun)
 {
     const fs::path bin = folder("bin");
-    addFile(bin, "hardinfo", false);         // not executable
+    addFile(bin, "hardinfo", false);           // not executable
     fs::create_directories(bin / "hardinfo2"); // a folder
     const fs::path expected = addFile(bin, "lshw-gtk", true);
     EXPECT_EQ(LocalRegistry::findSysInfoProgram(bin.string()), expected.string());

@@ -61,8 +61,8 @@ private:
     FakeRegistry m_registry;
     QList<ui::MessageRequest> m_messages;
     QStringList m_started;
-    const hook::Replacement<registry::Registry &()> m_useRegistry{registry::current,
-                                                         [this]() -> registry::Registry & { return m_registry; }};
+    const hook::Replacement<registry::Registry &()> m_useRegistry{
+        registry::current, [this]() -> registry::Registry & { return m_registry; }};
     const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
         ui::messageBox, [this](const ui::MessageRequest &request) {
             m_messages.append(request);
@@ -102,21 +102,21 @@ void StartSysInfoTest::lookups_data()
         << -1 << none << Folder::ToolIsAFolder << false << true << QStringList() << true << both;
     QTest::newRow("first missing, tool fails to start")
         << -1 << none << Folder::WithTool << false << false << QStringList{tool} << true << both;
-    QTest::newRow("first found and started") << 1 << QByteArray("/opt/tools/sysinfo\0", 19) << Folder::WithTool
-                                             << false << true << QStringList{"/opt/tools/sysinfo"} << false << first;
+    QTest::newRow("first found and started") << 1 << QByteArray("/opt/tools/sysinfo\0", 19) << Folder::WithTool << false
+                                             << true << QStringList{"/opt/tools/sysinfo"} << false << first;
     QTest::newRow("first names a missing program")
         << 1 << QByteArray("/nonexistent/msinfo32\0", 22) << Folder::WithTool << false << false
         << QStringList{"/nonexistent/msinfo32"} << true << first;
-    QTest::newRow("first of another type") << 2 << QByteArray("%ProgramFiles%\\x\0", 17) << Folder::WithTool
-                                           << false << false << QStringList{""} << true << first;
+    QTest::newRow("first of another type") << 2 << QByteArray("%ProgramFiles%\\x\0", 17) << Folder::WithTool << false
+                                           << false << QStringList{""} << true << first;
     QTest::newRow("first a number") << 4 << QByteArray("\x45\x23\x01\x00", 4) << Folder::WithTool << false << false
                                     << QStringList{"&h12345"} << true << first;
     QTest::newRow("first of size 0") << 1 << QByteArray("") << Folder::WithTool << false << true << QStringList()
                                      << true << first;
     QTest::newRow("first longer than the buffer")
         << 1 << QByteArray(2000, 'x') << Folder::WithTool << false << true << QStringList{tool} << false << both;
-    QTest::newRow("access denied") << 1 << QByteArray("/opt/tools/sysinfo\0", 19) << Folder::WithTool << true
-                                   << true << QStringList() << true << both;
+    QTest::newRow("access denied") << 1 << QByteArray("/opt/tools/sysinfo\0", 19) << Folder::WithTool << true << true
+                                   << QStringList() << true << both;
 }
 
 void StartSysInfoTest::lookups()

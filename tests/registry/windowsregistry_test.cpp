@@ -8,7 +8,9 @@
 #include "about/registryreader.h"
 #include "registry/registry.h"
 
+// windows.h first: sddl.h needs what it declares.
 #include <windows.h>
+
 #include <sddl.h>
 
 #include <cstdio>
@@ -108,19 +110,18 @@ int main()
               == Registry::fileNotFound,
           "opening a missing key fails with 2");
     const long opened = registry.openKey(Registry::localMachine, testKey, 0, Registry::keyRead, key);
-    check(opened == Registry::success && key != 0, "opening for reading",
-          "result " + std::to_string(opened));
+    check(opened == Registry::success && key != 0, "opening for reading", "result " + std::to_string(opened));
     if (opened == Registry::success) {
         std::string buffer(RegistryReader::bufferSize, '\0');
         std::uint32_t type = 0;
         std::uint32_t size = RegistryReader::bufferSize;
-        const long result =
-            registry.queryValue(key, "Long", type, reinterpret_cast<unsigned char *>(buffer.data()), size);
+        const long result
+            = registry.queryValue(key, "Long", type, reinterpret_cast<unsigned char *>(buffer.data()), size);
         check(result == Registry::moreData && size == 1501, "a value larger than the buffer fails with 234",
               "result " + std::to_string(result) + " size " + std::to_string(size));
         size = RegistryReader::bufferSize;
-        const long number =
-            registry.queryValue(key, "Number", type, reinterpret_cast<unsigned char *>(buffer.data()), size);
+        const long number
+            = registry.queryValue(key, "Number", type, reinterpret_cast<unsigned char *>(buffer.data()), size);
         check(number == Registry::success && type == Registry::typeNumber && size == 4, "a number is 4 bytes",
               "result " + std::to_string(number) + " type " + std::to_string(type) + " size " + std::to_string(size));
         check(registry.closeKey(key) == Registry::success, "closing the key");

@@ -2,8 +2,8 @@
 
 #include "../registry/fakeregistry.h"
 #include "about/frmabout.h"
-#include "ui/process.h"
 #include "ui/messagebox.h"
+#include "ui/process.h"
 #include "ui/twips.h"
 
 #include <QFile>
@@ -25,14 +25,15 @@ class AboutTest : public QObject
 private:
     FakeRegistry m_registry;
     QList<ui::MessageRequest> m_boxes;
-    const hook::Replacement<registry::Registry &()> m_useRegistry{registry::current,
-                                                         [this]() -> registry::Registry & { return m_registry; }};
+    const hook::Replacement<registry::Registry &()> m_useRegistry{
+        registry::current, [this]() -> registry::Registry & { return m_registry; }};
     const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
         ui::messageBox, [this](const ui::MessageRequest &request) {
             m_boxes << request;
             return ui::Answer::Ok;
         }};
-    const hook::Replacement<bool(const QString &)> m_startProgram{ui::startProgram, [](const QString &) { return false; }};
+    const hook::Replacement<bool(const QString &)> m_startProgram{ui::startProgram,
+                                                                  [](const QString &) { return false; }};
 
     static frmAbout &openBox()
     {
@@ -195,8 +196,8 @@ private slots:
         }
         // The notice wraps within its label.
         const QFontMetrics metrics(box.lblDisclaimer->font());
-        const QRect needed = metrics.boundingRect(QRect(0, 0, box.lblDisclaimer->width(), 10000),
-                                                  Qt::TextWordWrap, box.lblDisclaimer->text());
+        const QRect needed = metrics.boundingRect(QRect(0, 0, box.lblDisclaimer->width(), 10000), Qt::TextWordWrap,
+                                                  box.lblDisclaimer->text());
         QVERIFY2(needed.height() <= box.lblDisclaimer->height(),
                  qPrintable(QStringLiteral("%1 > %2").arg(needed.height()).arg(box.lblDisclaimer->height())));
 
@@ -206,8 +207,8 @@ private slots:
             option.text = button->text();
             const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
             const QSize needed = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button);
-            const QString detail =
-                QStringLiteral("%1: %2 > %3").arg(button->objectName()).arg(needed.width()).arg(button->width());
+            const QString detail
+                = QStringLiteral("%1: %2 > %3").arg(button->objectName()).arg(needed.width()).arg(button->width());
             QVERIFY2(needed.width() <= button->width(), qPrintable(detail));
             QVERIFY2(text.height() <= button->height(), qPrintable(button->objectName()));
         }

@@ -5,8 +5,8 @@
 #include "ui/messagebox.h"
 #include "ui/twips.h"
 
-#include <QEventLoop>
 #include <QApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -249,7 +249,10 @@ private slots:
         struct PaintCounter : QObject
         {
             int &count;
-            explicit PaintCounter(int &c) : count(c) {}
+            explicit PaintCounter(int &c)
+                : count(c)
+            {
+            }
             bool eventFilter(QObject *, QEvent *event) override
             {
                 count += event->type() == QEvent::Paint;

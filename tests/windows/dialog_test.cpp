@@ -3,22 +3,22 @@
 #include "about/frmabout.h"
 #include "canvas/form1.h"
 #include "dialog/form2.h"
-#include "ui/twips.h"
 #include "ui/messagebox.h"
+#include "ui/twips.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontMetricsF>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -79,10 +79,7 @@ private:
         }
     }
 
-    QLineEdit *textBox(Form2 &form, const QString &name)
-    {
-        return form.findChild<QLineEdit *>(name);
-    }
+    QLineEdit *textBox(Form2 &form, const QString &name) { return form.findChild<QLineEdit *>(name); }
 
 private slots:
     void init()
@@ -193,8 +190,8 @@ private slots:
         QTest::newRow("every setting changed") << other;
         PatternSettings noNumbers;
         noNumbers.Means = "circle";
-        noNumbers.circleRadius = noNumbers.radius = noNumbers.eyeStep = noNumbers.progression = noNumbers.ice =
-            std::nullopt;
+        noNumbers.circleRadius = noNumbers.radius = noNumbers.eyeStep = noNumbers.progression = noNumbers.ice
+            = std::nullopt;
         QTest::newRow("no numbers") << noNumbers;
     }
     void settingsShownAreTheSettingsRead()
@@ -285,11 +282,17 @@ private slots:
         QTest::addColumn<QString>("frequency");
         QTest::addColumn<QString>("radiusIncrement");
         QTest::addColumn<QString>("radius");
-        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "3.14156" << ".1" << ".01"
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "3.14156"
+                               << ".1"
+                               << ".01"
                                << "1000";
-        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "3,14156" << ",1" << ",01"
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "3,14156"
+                               << ",1"
+                               << ",01"
                                << "1000";
-        QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << "3,14156" << ",1" << ",01"
+        QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << "3,14156"
+                               << ",1"
+                               << ",01"
                                << "1000";
         // Arabic-Indic digits and the Arabic decimal separator U+066B.
         QTest::newRow("ar_EG") << QLocale(QLocale::Arabic, QLocale::Egypt)
@@ -349,9 +352,9 @@ private slots:
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(QApplication::focusWidget(), form.Command1);
-        const QList<QWidget *> expected{form.Sine,      form.Ysine,   form.centerRadius, form.Points,
-                                        form.DrawSize,  form.RadiusOfCircle, form.Freq,  form.RadCenter,
-                                        form.RedSlider, form.GreenSlider, form.BlueSlider, form.Check1,
+        const QList<QWidget *> expected{form.Sine,      form.Ysine,          form.centerRadius, form.Points,
+                                        form.DrawSize,  form.RadiusOfCircle, form.Freq,         form.RadCenter,
+                                        form.RedSlider, form.GreenSlider,    form.BlueSlider,   form.Check1,
                                         form.PiBox,     form.Command1};
         for (QWidget *next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -407,10 +410,10 @@ private slots:
             QCOMPARE(cycle.size(), n);
             const auto expectFocus = [&](qsizetype at, const QString &after) {
                 QWidget *focus = QApplication::focusWidget();
-                return focus == cycle[at] ? QString()
-                                          : QStringLiteral("after %1 the focus is on %2, not %3")
-                                                .arg(after, focus ? focus->objectName() : QStringLiteral("nothing"),
-                                                     cycle[at]->objectName());
+                return focus == cycle[at]
+                    ? QString()
+                    : QStringLiteral("after %1 the focus is on %2, not %3")
+                          .arg(after, focus ? focus->objectName() : QStringLiteral("nothing"), cycle[at]->objectName());
             };
             qsizetype at = 0;
             for (qsizetype i = 1; i <= back; ++i) {
@@ -591,15 +594,20 @@ private slots:
         // per cent (half a pixel of about six); counting the DPI twice is off
         // by 25 % at 120 DPI and by 50 % at 144.
         constexpr double tolerance = 0.06;
-        const QString zoomText = QStringLiteral("zoom %1 at %2 DPI, %3 at 96 DPI").arg(ui::designZoom()).arg(dpi).arg(zoomAt96);
+        const QString zoomText
+            = QStringLiteral("zoom %1 at %2 DPI, %3 at 96 DPI").arg(ui::designZoom()).arg(dpi).arg(zoomAt96);
         QVERIFY2(std::abs(ui::designZoom() / zoomAt96 - 1) < tolerance, qPrintable(zoomText));
         // The client area in inches: the design's 5490 x 3975 twips, zoomed.
         const QWidget *client = form.centralWidget();
         const double widthInches = client->minimumWidth() / dpi;
         const double heightInches = client->minimumHeight() / dpi;
         const QString sizeText = QStringLiteral("client area %1 x %2 in at %3 DPI, design %4 x %5 in zoomed by %6")
-                                     .arg(widthInches).arg(heightInches).arg(dpi)
-                                     .arg(5490 / 1440.0).arg(3975 / 1440.0).arg(zoomAt96);
+                                     .arg(widthInches)
+                                     .arg(heightInches)
+                                     .arg(dpi)
+                                     .arg(5490 / 1440.0)
+                                     .arg(3975 / 1440.0)
+                                     .arg(zoomAt96);
         QVERIFY2(std::abs(widthInches / (5490 / 1440.0 * zoomAt96) - 1) < tolerance, qPrintable(sizeText));
         QVERIFY2(std::abs(heightInches / (3975 / 1440.0 * zoomAt96) - 1) < tolerance, qPrintable(sizeText));
         // Every control keeps its place in the design, scaled by one factor.
@@ -637,8 +645,8 @@ private slots:
             option.initFrom(box);
             option.text = box->title();
             option.subControls = QStyle::SC_GroupBoxLabel;
-            const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                             QStyle::SC_GroupBoxLabel, box);
+            const QRect title
+                = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
             int visible = box->width();
             if (box == form.Frame1) // the rest of it lies behind Frame2
                 visible = form.Frame2->x() - form.Frame1->x();

@@ -123,16 +123,15 @@ private slots:
     {
         QFETCH(QString, locale);
         const QLocale notation(locale);
-        for (const double value : {3.14156, 0.1, 0.01, -0.01, 1000.0, 0.0, -2.5e-12, 6.02214076e23, 1.0 / 3,
-                                   -1e300, std::numeric_limits<double>::denorm_min(),
-                                   std::numeric_limits<double>::max()}) {
+        for (const double value : {3.14156, 0.1, 0.01, -0.01, 1000.0, 0.0, -2.5e-12, 6.02214076e23, 1.0 / 3, -1e300,
+                                   std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()}) {
             const QString text = ::numberText(value, notation);
             const std::optional<double> read = ::number(text, notation);
-            QVERIFY2(read == value, qPrintable(QStringLiteral("%1 written as \"%2\" reads as %3")
-                                                   .arg(value, 0, 'g', 17)
-                                                   .arg(text)
-                                                   .arg(read ? QString::number(*read, 'g', 17)
-                                                             : QStringLiteral("no number"))));
+            QVERIFY2(read == value,
+                     qPrintable(QStringLiteral("%1 written as \"%2\" reads as %3")
+                                    .arg(value, 0, 'g', 17)
+                                    .arg(text)
+                                    .arg(read ? QString::number(*read, 'g', 17) : QStringLiteral("no number"))));
         }
     }
 

@@ -13,8 +13,8 @@
 
 #include <cmath>
 #include <fstream>
-#include <unistd.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -47,8 +47,8 @@ QList<Sample> generatedTexts(const QLocale &locale, int count)
     QRandomGenerator random(20261212); // fixed, so a failure repeats
     const QString decimal = locale.decimalPoint();
     const QString group = locale.groupSeparator();
-    const QStringList words{"nan", "NaN", "inf", "-inf", "Infinity", "abc", "pi", "e", "0x1A", "1e", "--1",
-                            "+-2", "1..2", "٣", "١٢٣", "١.٥", "Ⅻ", "½", "²", "１２", "−−3", "e10"};
+    const QStringList words{"nan", "NaN",  "inf", "-inf", "Infinity", "abc", "pi", "e", "0x1A", "1e",  "--1",
+                            "+-2", "1..2", "٣",   "١٢٣",  "١.٥",      "Ⅻ",   "½",  "²", "１２", "−−3", "e10"};
     QList<Sample> samples;
     while (samples.size() < count) {
         const double magnitude = std::pow(10.0, (random.bounded(628.0) - 320.0));
@@ -164,8 +164,11 @@ private slots:
             QLineEdit *edit;
             double *variable;
         };
-        const QList<Box> boxes{{form.RadiusOfCircle, &f.circleRadius}, {form.centerRadius, &f.radius},
-                               {form.Freq, &f.eyeStep}, {form.RadCenter, &f.progression}, {form.PiBox, &f.ice}};
+        const QList<Box> boxes{{form.RadiusOfCircle, &f.circleRadius},
+                               {form.centerRadius, &f.radius},
+                               {form.Freq, &f.eyeStep},
+                               {form.RadCenter, &f.progression},
+                               {form.PiBox, &f.ice}};
         const QList<Sample> samples = generatedTexts(locale, 2000);
         int index = 0;
         for (const Sample &sample : samples) {

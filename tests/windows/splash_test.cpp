@@ -71,8 +71,8 @@ frmSplash *findSplash()
 
 xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
 {
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(qstrlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(qstrlen(name)), name), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
@@ -272,14 +272,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&splash));
         const xcb_window_t window = xcb_window_t(splash.winId());
 
-        const std::vector<std::uint32_t> motif =
-            property32(connection, window, atomNamed(connection, "_MOTIF_WM_HINTS"));
+        const std::vector<std::uint32_t> motif
+            = property32(connection, window, atomNamed(connection, "_MOTIF_WM_HINTS"));
         QVERIFY(motif.size() >= 3);
         constexpr std::uint32_t decorationsGiven = 0x2;
         QCOMPARE(motif[0] & decorationsGiven, decorationsGiven);
         QCOMPARE(motif[2], 0u);
 
-        const std::vector<std::uint32_t> states = property32(connection, window, atomNamed(connection, "_NET_WM_STATE"));
+        const std::vector<std::uint32_t> states
+            = property32(connection, window, atomNamed(connection, "_NET_WM_STATE"));
         const xcb_atom_t skipTaskbar = atomNamed(connection, "_NET_WM_STATE_SKIP_TASKBAR");
         QVERIFY(std::find(states.begin(), states.end(), skipTaskbar) != states.end());
     }

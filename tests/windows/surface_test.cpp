@@ -44,10 +44,7 @@ public:
     {
         return x >= 0 && y >= 0 && x < m_width && y < m_height && m_lit[size_t(y) * m_width + x];
     }
-    bool onImageBorder(int x, int y) const
-    {
-        return x == 0 || y == 0 || x == m_width - 1 || y == m_height - 1;
-    }
+    bool onImageBorder(int x, int y) const { return x == 0 || y == 0 || x == m_width - 1 || y == m_height - 1; }
     int neighbours(int x, int y) const
     {
         int n = 0;
@@ -171,10 +168,9 @@ private slots:
         QTest::newRow("inside") << QPointF(1, 1) << QPointF(5, 5) << true << QPointF(1, 1) << QPointF(5, 5);
         QTest::newRow("crossing") << QPointF(-10, 5) << QPointF(20, 5) << true << QPointF(0, 5) << QPointF(10, 5);
         QTest::newRow("outside") << QPointF(-10, -10) << QPointF(-5, 20) << false << none << none;
-        QTest::newRow("far ends") << QPointF(-1e300, 5) << QPointF(1e300, 5) << true << QPointF(0, 5)
-                                  << QPointF(10, 5);
-        QTest::newRow("near end beyond a far one") << QPointF(-1e300, 5) << QPointF(1e9, 5) << true << QPointF(0, 5)
-                                                   << QPointF(10, 5);
+        QTest::newRow("far ends") << QPointF(-1e300, 5) << QPointF(1e300, 5) << true << QPointF(0, 5) << QPointF(10, 5);
+        QTest::newRow("near end beyond a far one")
+            << QPointF(-1e300, 5) << QPointF(1e9, 5) << true << QPointF(0, 5) << QPointF(10, 5);
         QTest::newRow("infinite end") << QPointF(1, 1) << QPointF(qInf(), 1) << false << none << none;
         QTest::newRow("undefined end") << QPointF(qQNaN(), 1) << QPointF(1, 1) << false << none << none;
         QTest::newRow("overflowing span") << QPointF(-1.7e308, 5) << QPointF(1.7e308, 5) << false << none << none;
@@ -338,7 +334,9 @@ private slots:
             m_surface.drawCircle(c.x, c.y, c.r, red);
             const LitPixels pixels(m_surface.image());
             const QString what = QStringLiteral("circle at (%1, %2) radius %3 px")
-                                     .arg(c.cx(), 0, 'g', 12).arg(c.cy(), 0, 'g', 12).arg(c.radius(), 0, 'g', 12);
+                                     .arg(c.cx(), 0, 'g', 12)
+                                     .arg(c.cy(), 0, 'g', 12)
+                                     .arg(c.radius(), 0, 'g', 12);
             bool good = true;
             pixels.forEach([&](int x, int y) {
                 if (!good)
@@ -346,7 +344,8 @@ private slots:
                 const double d = std::hypot(x + 0.5 - c.cx(), y + 0.5 - c.cy());
                 if (std::fabs(d - c.radius()) > closeEnough) {
                     good = false;
-                    QWARN(qPrintable(QStringLiteral("%1: (%2, %3) is %4 px off").arg(what).arg(x).arg(y).arg(d - c.radius())));
+                    QWARN(qPrintable(
+                        QStringLiteral("%1: (%2, %3) is %4 px off").arg(what).arg(x).arg(y).arg(d - c.radius())));
                 }
                 if (!pixels.onImageBorder(x, y) && pixels.neighbours(x, y) < 2) {
                     good = false;
@@ -395,7 +394,8 @@ private slots:
                 continue;
             m_surface.drawCircle(c.x, c.y, c.r, red);
             const LitPixels pixels(m_surface.image());
-            const QString what = QStringLiteral("circle at (%1, %2) radius %3 px").arg(c.cx()).arg(c.cy()).arg(c.radius());
+            const QString what
+                = QStringLiteral("circle at (%1, %2) radius %3 px").arg(c.cx()).arg(c.cy()).arg(c.radius());
             QVERIFY2(pixels.count() >= 1, qPrintable(what));
             pixels.forEach([&](int x, int y) {
                 const double d = std::hypot(x + 0.5 - c.cx(), y + 0.5 - c.cy());
@@ -415,7 +415,8 @@ private slots:
             fresh();
             m_surface.setPenWidth(pen);
             const double r = 0.5 * std::pow(1000.0, random.generateDouble());
-            const PixelCircle c{float(uniform(random, -40.0, 240.0) * tpp), float(uniform(random, -40.0, 140.0) * tpp), float(r * tpp)};
+            const PixelCircle c{float(uniform(random, -40.0, 240.0) * tpp), float(uniform(random, -40.0, 140.0) * tpp),
+                                float(r * tpp)};
             m_surface.drawCircle(c.x, c.y, c.r, red);
             const LitPixels pixels(m_surface.image());
             const double inner = c.radius() - pen / 2.0;
@@ -426,9 +427,16 @@ private slots:
                     const bool hole = d > inner + edge && d < outer - edge && !pixels.lit(x, y);
                     const bool outside = (d < inner - edge || d > outer + edge) && pixels.lit(x, y);
                     if (hole || outside)
-                        QFAIL(qPrintable(QStringLiteral("%1: pen %2, circle at (%3, %4) radius %5 px, pixel (%6, %7) at %8")
-                                             .arg(hole ? "hole" : "outside").arg(pen).arg(c.cx()).arg(c.cy())
-                                             .arg(c.radius()).arg(x).arg(y).arg(d)));
+                        QFAIL(qPrintable(
+                            QStringLiteral("%1: pen %2, circle at (%3, %4) radius %5 px, pixel (%6, %7) at %8")
+                                .arg(hole ? "hole" : "outside")
+                                .arg(pen)
+                                .arg(c.cx())
+                                .arg(c.cy())
+                                .arg(c.radius())
+                                .arg(x)
+                                .arg(y)
+                                .arg(d)));
                 }
             }
         }
@@ -464,14 +472,19 @@ private slots:
             };
             const LitPixels pixels(m_surface.image());
             const QString what = QStringLiteral("pen %1, line (%2, %3) to (%4, %5)")
-                                     .arg(pen).arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y());
+                                     .arg(pen)
+                                     .arg(a.x())
+                                     .arg(a.y())
+                                     .arg(b.x())
+                                     .arg(b.y());
             if (pen == 1) {
                 bool close = true;
                 pixels.forEach([&](int x, int y) { close = close && distance(x + 0.5, y + 0.5) <= 0.71; });
                 QVERIFY2(close, qPrintable(what));
                 const QRectF inside(0, 0, 200, 100);
                 if (inside.contains(a) && inside.contains(b)) {
-                    QVERIFY2(pixels.lit(int(a.x()), int(a.y())) && pixels.lit(int(b.x()), int(b.y())), qPrintable(what));
+                    QVERIFY2(pixels.lit(int(a.x()), int(a.y())) && pixels.lit(int(b.x()), int(b.y())),
+                             qPrintable(what));
                     QVERIFY2(pixels.pieces().size() == 1, qPrintable(what));
                 }
                 continue;
@@ -535,7 +548,8 @@ private slots:
                 if (kind == "point") {
                     d = std::hypot(p.x() - x, p.y() - y);
                 } else if (kind == "line") {
-                    const double t = std::clamp(((p.x() - x) * (x2 - x) + (p.y() - y) * (y2 - y)) / (size * size), 0.0, 1.0);
+                    const double t
+                        = std::clamp(((p.x() - x) * (x2 - x) + (p.y() - y) * (y2 - y)) / (size * size), 0.0, 1.0);
                     d = std::hypot(p.x() - (x + t * (x2 - x)), p.y() - (y + t * (y2 - y)));
                 } else {
                     d = std::fabs(std::hypot(p.x() - x, p.y() - y) - size);
@@ -592,7 +606,8 @@ private slots:
                 if (image.pixelColor(x, y) != lit)
                     continue;
                 const double d = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
-                QVERIFY2(std::fabs(d - radius) < pen / 2.0 + 1.0, qPrintable(QStringLiteral("(%1, %2) at %3").arg(x).arg(y).arg(d)));
+                QVERIFY2(std::fabs(d - radius) < pen / 2.0 + 1.0,
+                         qPrintable(QStringLiteral("(%1, %2) at %3").arg(x).arg(y).arg(d)));
             }
         }
         // ...and the ring has no gap wherever it crosses the image.

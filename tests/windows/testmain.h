@@ -15,12 +15,12 @@ inline void useTestEnvironment(const char *platform = "offscreen")
 }
 
 // A Qt Test main for window tests.
-#define QUORLITH_WINDOW_TEST_MAIN(TestClass)                                                       \
-    int main(int argc, char *argv[])                                                               \
-    {                                                                                              \
-        useTestEnvironment();                                                                      \
-        QApplication app(argc, argv);                                                              \
-        QApplication::setQuitOnLastWindowClosed(false);                                            \
-        TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
+#define QUORLITH_WINDOW_TEST_MAIN(TestClass)                                                                           \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        useTestEnvironment();                                                                                          \
+        QApplication app(argc, argv);                                                                                  \
+        QApplication::setQuitOnLastWindowClosed(false);                                                                \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }
