@@ -521,6 +521,9 @@ def test_dialog_back_then_about(desktop, quorlith):
     assert wait_until(lambda: box_showing(desktop, face, "dialog-back") >= 50000, 5, interval=0.2), \
         f"a click on the canvas at {CANVAS_CLICK} should bring the dialog back " \
         f"({desktop.screenshot('no-dialog-back').path}); the program {program.state()}"
+    # The dialog as it stays, not a frame of a compositor's fade-in (only
+    # green and blue: the red ring goes on drawing under the dialog).
+    desktop.settle(quiet=0.5, changed=200, channels=(1, 2))
     before = desktop.screenshot("before-about")
     open_about(desktop, program, face, before)
     about = check_about(desktop, program, before)
