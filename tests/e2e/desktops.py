@@ -966,6 +966,13 @@ def wait_window(x11, name, timeout=5):
     return window
 
 
+def wait_active(x11, window, timeout=5):
+    """Waits until the window manager says the window is the active one
+    (_NET_ACTIVE_WINDOW): a user types into a window once it shows as active."""
+    assert wait_until(lambda: x11.active_window() == window, timeout), \
+        f'"{x11.name(window)}" did not become the active window within {timeout} s; {x11.focus()}'
+
+
 def wait_no_window(x11, name, timeout=5):
     assert wait_until(lambda: not x11.windows_named(name), timeout), \
         f'the window "{name}" should have gone within {timeout} s, but it is still open'
@@ -979,7 +986,8 @@ def start_to_canvas(desktop, quorlith, **options):
     x11 = desktop.x11
     program = quorlith(**options)
     canvas = wait_window(x11, "Form1", START_TIMEOUT)
-    wait_window(x11, "Pattern Maker", 5)
+    dialog = wait_window(x11, "Pattern Maker", 5)
+    wait_active(x11, dialog)
     desktop.screenshot("settings-dialog")
     desktop.key("alt+F4")
     wait_no_window(x11, "Pattern Maker", 5)

@@ -25,7 +25,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from desktops import DESKTOPS, SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, Shot, holds_for, wait_until
+from desktops import DESKTOPS, SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, Shot, holds_for, wait_active, wait_until
 
 pytestmark = pytest.mark.parametrize("desktop", list(DESKTOPS), indirect=True)
 
@@ -197,9 +197,11 @@ def face_colour(shot):
 CANVAS_ALONE_SECONDS = 3
 
 
-def wait_dialog_over_canvas(desktop, program):
+def wait_dialog_over_canvas(desktop, program, active=True):
     """The canvas in its face colour with the dialog on it: the face colour
-    covers most of the screen and the dialog's captions show dark text."""
+    covers most of the screen and the dialog's captions show dark text; and,
+    unless active is false, the dialog the active window where the window
+    manager says which one is."""
     last_face = [None]
     canvas_alone_since = [None]
 
@@ -233,7 +235,12 @@ def wait_dialog_over_canvas(desktop, program):
     assert found, f"the canvas with the dialog on it did not show; the program {program.state()} " \
                   f"({desktop.screenshot('no-dialog').path})"
     if desktop.x11:
-        assert desktop.x11.windows_named("Pattern Maker"), "no X11 window is named \"Pattern Maker\""
+        dialog = desktop.x11.window_named("Pattern Maker")
+        assert dialog, "no X11 window is named \"Pattern Maker\""
+        # Where the window manager says which window is active, keys are
+        # typed once the dialog is.
+        if active and "_NET_ACTIVE_WINDOW" in desktop.x11.run("xprop", "-root", "_NET_SUPPORTED"):
+            wait_active(desktop.x11, dialog)
     return found
 
 

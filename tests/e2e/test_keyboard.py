@@ -81,7 +81,7 @@ def test_splash_leaves_another_program_its_keyboard(desktop, quorlith, keyprobe)
 
     # The splash ends; the canvas and the dialog show, and leave the
     # keyboard where the user is.
-    wait_dialog_over_canvas(desktop, program)
+    wait_dialog_over_canvas(desktop, program, active=False)
     if desktop.name in NEW_WINDOWS_TAKE_KEYBOARD:
         expect_policy_not_program(desktop, program, probe, keyprobe)
         return
