@@ -471,6 +471,7 @@ class Desktop:
         self.home.mkdir(parents=True)
         os.chmod(self.runtime, 0o700)
         self.processes = []
+        self.locks = []
         self.bus_pid = None
         self.shots = 0
         self.env = {
@@ -510,11 +511,24 @@ class Desktop:
         which the server picks and writes once it accepts clients; returns
         ":N"."""
         read_end, write_end = os.pipe()
-        self.spawn([args[0], "-displayfd", str(write_end), *args[1:]], log, env=env, pass_fds=(write_end,))
+        server = self.spawn([args[0], "-displayfd", str(write_end), *args[1:]], log, env=env,
+                            pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
         assert number.isdigit(), f"{args[0]} did not start (see {self.artifacts / log})"
+        # A server that picks its display with -displayfd writes no lock file,
+        # and a compositor's Xwayland that looks for a free display by the
+        # lock files (weston's) would take the same number: the lock file,
+        # as X servers write it (the pid in 10 characters and a newline).
+        lock = Path(f"/tmp/.X{number}-lock")
+        try:
+            with open(lock, "x") as out:
+                out.write(f"{server.pid:10d}\n")
+            os.chmod(lock, 0o444)
+            self.locks.append(lock)
+        except FileExistsError:
+            pass
         return ":" + number
 
     def start_xvfb(self, width=SCREEN_WIDTH):
@@ -558,6 +572,9 @@ class Desktop:
         for pid in _processes_with_home(self.home):
             _stop_pid(pid)
         shutil.rmtree(self.runtime, ignore_errors=True)
+        for lock in self.locks:
+            lock.unlink(missing_ok=True)
+        self.locks.clear()
 
     # Using it.
 
