@@ -985,7 +985,8 @@ def wait_window(x11, name, timeout=5):
 
 def wait_active(x11, window, timeout=5):
     """Waits until the window manager says the window is the active one
-    (_NET_ACTIVE_WINDOW): a user types into a window once it shows as active."""
+    (as xdotool reads the window manager's word): a user types into a window
+    once it shows as active."""
     assert wait_until(lambda: x11.active_window() == window, timeout), \
         f'"{x11.name(window)}" did not become the active window within {timeout} s; {x11.focus()}'
 

@@ -237,9 +237,8 @@ def wait_dialog_over_canvas(desktop, program, active=True):
     if desktop.x11:
         dialog = desktop.x11.window_named("Pattern Maker")
         assert dialog, "no X11 window is named \"Pattern Maker\""
-        # Where the window manager says which window is active, keys are
-        # typed once the dialog is.
-        if active and "_NET_ACTIVE_WINDOW" in desktop.x11.run("xprop", "-root", "_NET_SUPPORTED"):
+        # Keys are typed once the window manager says the dialog is active.
+        if active:
             wait_active(desktop.x11, dialog)
     return found
 
