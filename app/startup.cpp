@@ -11,8 +11,10 @@
 namespace {
 
 // Runs actions once the canvas has handed its first frame to the system:
-// a compositor stacks a full-screen window when its first frame arrives
-// (weston), so a dialog shown before that ends up under the canvas.
+// compositors stack a full-screen window when its frames arrive, and a
+// dialog mapped before the canvas's first one could end up under it (KWin
+// for XWayland). weston 10 re-stacks at the second frame too, which no
+// event tells a client about (README, "Known to fail").
 class AfterFirstFrame : public QObject
 {
 public:
