@@ -529,6 +529,16 @@ class Desktop:
             self.locks.append(lock)
         except FileExistsError:
             pass
+        # The tests type through the XTEST keyboard. The X server's first key
+        # from it switches the core keyboard over to that device and tells
+        # every client that the keyboard map changed; a window manager then
+        # takes back its key bindings one by one, and a bound key typed in
+        # the meantime (the tests' first Alt+F4) passes it by and goes to
+        # the focused window (openbox: "Keyboard map changed. Reloading
+        # keyboard bindings."). A modifier pressed before any client
+        # connects makes that switch once, with nobody listening.
+        subprocess.run(programs.command(["xdotool", "key", "shift"]), env=dict(self.env, DISPLAY=":" + number),
+                       check=True, timeout=30, capture_output=True)
         return ":" + number
 
     def start_xvfb(self, width=SCREEN_WIDTH):
