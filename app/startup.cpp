@@ -10,16 +10,19 @@
 
 namespace {
 
-// Runs actions once the canvas has handed its first frame to the system:
-// compositors stack a full-screen window when its frames arrive, and a
-// dialog mapped before the canvas's first one could end up under it (KWin
-// for XWayland). weston 10 re-stacks at the second frame too, which no
-// event tells a client about (README, "Known to fail").
-class AfterFirstFrame : public QObject
+// Runs actions once the canvas has handed its first two frames to the
+// system. Compositors stack a full-screen window when its frames arrive: a
+// dialog mapped before the canvas's first frame could end up under it (KWin
+// for XWayland), and weston 10's shell raises a full-screen window once more
+// at its second frame, the first at which it knows the window's size. The
+// canvas paints a second time at once, which costs one display refresh; the
+// dialog's requests then follow both frames on the same connection.
+class AfterFirstFrames : public QObject
 {
 public:
-    explicit AfterFirstFrame(QWidget &canvas)
+    explicit AfterFirstFrames(QWidget &canvas)
         : QObject(&canvas)
+        , m_canvas(canvas)
     {
         canvas.installEventFilter(this);
     }
@@ -33,25 +36,31 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !m_framed) {
-            watched->removeEventFilter(this);
-            // The frame goes to the system when the painting is done: after
-            // this event, before the next one the loop takes.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_framed = true;
-                    if (m_pending)
-                        std::exchange(m_pending, nullptr)();
-                },
-                Qt::QueuedConnection);
+        if (event->type() != QEvent::Paint || m_framed)
+            return false;
+        // A frame goes to the system when the painting is done: after this
+        // event, before the next one the loop takes.
+        if (++m_paints < 2) {
+            QMetaObject::invokeMethod(this, [this] { m_canvas.update(); }, Qt::QueuedConnection);
+            return false;
         }
+        m_canvas.removeEventFilter(this);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_framed = true;
+                if (m_pending)
+                    std::exchange(m_pending, nullptr)();
+            },
+            Qt::QueuedConnection);
         return false;
     }
 
 private:
+    QWidget &m_canvas;
+    int m_paints = 0;
     bool m_framed = false;
     std::function<void()> m_pending;
 };
@@ -100,7 +109,7 @@ bool startCanvas(Form1 &canvas, const std::function<void()> &splash)
 
 void startUp(Form1 &canvas, const std::function<void()> &splash)
 {
-    auto *firstFrame = new AfterFirstFrame(canvas);
+    auto *firstFrame = new AfterFirstFrames(canvas);
     canvas.setShowDialog([&canvas, firstFrame] { firstFrame->run([&canvas] { showForm2(canvas); }); });
     new DialogStaysInFront(canvas);
     // The dialog opens at the canvas's first activation (Form_Activate). The

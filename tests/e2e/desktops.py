@@ -443,9 +443,6 @@ class Desktop:
                     the window manager puts a window's frame, not its inside,
                     where the program asks (it ignores the window's gravity)
     draws_pointer   the pointer shows in screenshots (nested compositors)
-    may_stack_canvas_over_new_dialog
-                    the desktop may put the full-screen canvas back over a
-                    window that opened just after it (weston)
     keyboard_after_close_animation
                     the desktop gives the keyboard to the next window only when
                     its animation of a closing window ends, and drops keys
@@ -458,7 +455,6 @@ class Desktop:
     frame_at_requested_position = False
     draws_pointer = False
     keyboard_after_close_animation = False
-    may_stack_canvas_over_new_dialog = False
 
     def __init__(self, artifacts):
         self.artifacts = Path(artifacts)
@@ -757,13 +753,6 @@ class Weston(NestedCompositor):
     # weston fades a closing window out over about a second and gives the
     # keyboard to no window meanwhile.
     keyboard_after_close_animation = True
-    # weston 10's shell raises a full-screen window again at its second
-    # commit (desktop_surface_committed: the first commit maps it and
-    # returns before recording its size, so the next one always calls
-    # shell_configure_fullscreen, which undoes lower_fullscreen_layer). A
-    # dialog opened between the canvas's first and second commit ends up
-    # under it; no event tells a client when that second commit is done.
-    may_stack_canvas_over_new_dialog = True
 
     def start_compositor(self):
         args = ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={SCREEN_WIDTH}",

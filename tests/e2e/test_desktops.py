@@ -19,7 +19,6 @@ the program may place it and without minimise and maximise buttons where
 the window manager says which actions a window allows, and Esc closes it.
 """
 
-import time
 
 import numpy as np
 import pytest
@@ -191,11 +190,6 @@ def face_colour(shot):
     return rgb if light else None
 
 
-# How long the canvas shows alone before the user, on a desktop that may
-# stack it over the dialog, clicks it: weston's stacking is decided within a
-# frame or two, and nothing changes afterwards.
-CANVAS_ALONE_SECONDS = 3
-
 
 def wait_dialog_over_canvas(desktop, program, active=True):
     """The canvas in its face colour with the dialog on it: the face colour
@@ -203,7 +197,6 @@ def wait_dialog_over_canvas(desktop, program, active=True):
     unless active is false, the dialog the active window where the window
     manager says which one is."""
     last_face = [None]
-    canvas_alone_since = [None]
 
     def shown():
         shot = desktop.screenshot("dialog")
@@ -212,24 +205,9 @@ def wait_dialog_over_canvas(desktop, program, active=True):
         # windows in shows them lighter or darker for a few frames.
         steady, last_face[0] = face == last_face[0], face
         if face is None or not steady or shot.count(face, 0) < SCREEN_WIDTH * SCREEN_HEIGHT // 3:
-            canvas_alone_since[0] = None
             return None
         dark = int(np.all(shot.pixels < 100, axis=2).sum())
-        if dark > 1000:
-            return shot, face
-        # The canvas alone. Where the desktop may stack the full-screen canvas
-        # over the dialog that has just opened (weston), the user clicks the
-        # canvas, which brings the dialog back, once the screen has shown
-        # the canvas alone for CANVAS_ALONE_SECONDS.
-        if desktop.may_stack_canvas_over_new_dialog:
-            now = time.monotonic()
-            canvas_alone_since[0] = canvas_alone_since[0] or now
-            if now - canvas_alone_since[0] >= CANVAS_ALONE_SECONDS:
-                print(f"{desktop.name} stacked the canvas over the dialog ({shot.path}): a click on the canvas")
-                desktop.click(*CANVAS_CLICK)
-                desktop.park_pointer()
-                canvas_alone_since[0] = float("inf")
-        return None
+        return (shot, face) if dark > 1000 else None
 
     found = wait_until(shown, START_TIMEOUT, interval=0.2)
     assert found, f"the canvas with the dialog on it did not show; the program {program.state()} " \
@@ -477,12 +455,22 @@ def test_splash(desktop, quorlith):
     wait_dialog_over_canvas(desktop, program)
 
 
-def wait_keyboard_after_close(desktop):
+def wait_keyboard_after_close(desktop, closed=None, before=None):
     """On a desktop that hands the keyboard on only when its animation of a
     closing window has ended, and drops the keys typed before (weston: about
     a second, with no protocol for a program to take the keyboard sooner),
-    waits until the screen shows the animation over, as a user would."""
-    if desktop.keyboard_after_close_animation:
+    waits until the screen shows that, as a user would see it: where the
+    Rect closed was, the screen as it was before (the shot before), with
+    the window below shown active again; without them, the screen still."""
+    if not desktop.keyboard_after_close_animation:
+        return
+    if closed is not None:
+        # weston takes the closed window off the screen at once and shows
+        # the window below active when it gives it the keyboard.
+        assert wait_until(lambda: desktop.screenshot("keyboard-back").diff(before, 0, closed) <= 20, 5,
+                          interval=0.1), \
+            f"the window under the closed one did not show active again as before it opened ({before.path})"
+    else:
         # At most a clock's digits change any more (the last frames of a
         # fade-out still change thousands of pixels a little), in green and
         # blue: the red ring goes on drawing.
@@ -550,7 +538,7 @@ def test_dialog_back_then_about(desktop, quorlith):
     assert program.running(), f"after the About box, the program {program.state()}"
     # The keyboard is back in the dialog, before any click: Space presses
     # "Ready!", which kept the focus, and the dialog hides over the ring.
-    wait_keyboard_after_close(desktop)
+    wait_keyboard_after_close(desktop, about, before)
     focus = f"; before Space {desktop.x11.focus()}" if desktop.x11 else ""
     desktop.key("space")
     expect_ring_only(desktop, program, f'Space once the About box had closed (the keyboard back in the dialog, on '
