@@ -19,7 +19,6 @@ the program may place it and without minimise and maximise buttons where
 the window manager says which actions a window allows, and Esc closes it.
 """
 
-
 import numpy as np
 import pytest
 from PIL import Image
@@ -188,7 +187,6 @@ def face_colour(shot):
     rgb, _ = shot.top(1)[0]
     light = all(0xC0 <= c <= 0xF8 for c in rgb) and max(rgb) - min(rgb) <= 8
     return rgb if light else None
-
 
 
 def wait_dialog_over_canvas(desktop, program, active=True):
