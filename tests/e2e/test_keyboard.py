@@ -7,12 +7,20 @@ there. When the splash ends, the canvas and the Pattern Maker show, and the
 keyboard is still in the other program: what the user types next reaches it.
 """
 
+import re
+
 import numpy as np
 import pytest
 
 from desktops import START_TIMEOUT, KeyProbe, Rect, wait_until
 from desktops import SCREEN_HEIGHT, SCREEN_WIDTH
 from test_desktops import face_colour, find_splash_picture, wait_dialog_over_canvas
+
+# Requests and events in the program's protocol log (WAYLAND_DEBUG): the
+# client library writes an object as interface@id, and from libwayland 1.23
+# on (Debian 13) as interface#id.
+KEYBOARD_LEAVE = re.compile(r"\bwl_keyboard[@#]\d+\.leave\(")
+ACTIVATE = re.compile(r"\bxdg_activation_v1[@#]\d+\.activate\(")
 
 pytestmark = pytest.mark.parametrize("desktop", ["openbox", "kwin-x11", "weston", "mutter"], indirect=True)
 
@@ -99,9 +107,9 @@ def expect_policy_not_program(desktop, program, probe, keyprobe):
     protocol log), and the compositor does the same for another program's
     new window."""
     log = program.log.read_text(errors="replace").splitlines()
-    left = next((i for i, line in enumerate(log) if ".leave(" in line and "wl_keyboard@" in line), None)
+    left = next((i for i, line in enumerate(log) if KEYBOARD_LEAVE.search(line)), None)
     assert left is not None, f"the program's protocol log shows no keyboard leaving it ({program.log})"
-    asked = [line.strip() for line in log[left:] if "xdg_activation_v1@" in line and ".activate(" in line]
+    asked = [line.strip() for line in log[left:] if ACTIVATE.search(line)]
     assert not asked, f"after the user went to another program, the program asked for activation: {asked[:3]} " \
                       f"({program.log})"
     assert probe.lines()[-1] == "focus out", \

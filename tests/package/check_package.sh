@@ -319,7 +319,9 @@ wait_until 30 socket_exists || abort "weston did not start: $(tail -n 5 "$work/w
     "$binary" >"$work/wayland.log" 2>&1 &
 program=$!
 children=("$program" "${children[@]}")
-titled() { grep -q "xdg_toplevel@[0-9]*\.set_title(\"$1\")" "$work/wayland.log"; }
+# libwayland writes an object as interface@id, from 1.23 on (Debian 13) as
+# interface#id.
+titled() { grep -q "xdg_toplevel[@#][0-9]*\.set_title(\"$1\")" "$work/wayland.log"; }
 # The splash, then the canvas, which draws itself into a buffer. The Pattern
 # Maker follows only when the compositor makes the canvas the active window,
 # and a headless weston, having no keyboard, activates nothing.
