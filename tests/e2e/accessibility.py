@@ -136,7 +136,9 @@ def _node(accessible):
     except NotImplementedError:
         text = None
     return {
-        "role": accessible.getRoleName(),
+        # pyatspi's own names for the roles: libatspi's names changed in
+        # Debian 13 ("button" for a push button).
+        "role": pyatspi.ROLE_NAMES.get(accessible.getRole(), accessible.getRoleName()),
         "name": accessible.name or "",
         "description": accessible.description or "",
         "states": [pyatspi.stateToString(state) for state in accessible.getState().getStates()],
