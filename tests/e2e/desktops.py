@@ -349,10 +349,13 @@ class X11:
         return sorted(self.name(w) or f"(window {w:#x} without a name)" for w in self.client_list())
 
     def windows_named(self, name):
-        """The visible windows named exactly name."""
+        """The visible client windows named exactly name: those the window
+        manager has put WM_STATE on (ICCCM), not a frame that bears the
+        same title (mutter 48 draws frames in an X client of its own)."""
         pattern = "^" + re.escape(name) + "$"
         ids = self.run("xdotool", "search", "--onlyvisible", "--name", pattern).split()
-        return [int(w) for w in ids if self.name(w) == name]
+        return [int(w) for w in ids
+                if self.name(w) == name and "window state:" in self.run("xprop", "-id", w, "WM_STATE")]
 
     def window_named(self, name):
         found = self.windows_named(name)

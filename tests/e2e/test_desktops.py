@@ -464,9 +464,14 @@ def wait_keyboard_after_close(desktop, closed=None, before=None):
         return
     if closed is not None:
         # weston takes the closed window off the screen at once and shows
-        # the window below active when it gives it the keyboard.
-        assert wait_until(lambda: desktop.screenshot("keyboard-back").diff(before, 0, closed) <= 20, 5,
-                          interval=0.1), \
+        # the window below active when it gives it the keyboard. Green and
+        # blue only: the red ring, where it shows there, goes on drawing.
+        def as_before():
+            now, _, _ = desktop.screenshot("keyboard-back").area(closed)
+            then, _, _ = before.area(closed)
+            return int(np.any(now[..., 1:] != then[..., 1:], axis=2).sum()) <= 20
+
+        assert wait_until(as_before, 5, interval=0.1), \
             f"the window under the closed one did not show active again as before it opened ({before.path})"
     else:
         # At most a clock's digits change any more (the last frames of a
