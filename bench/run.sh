@@ -68,14 +68,36 @@ wait_for() { # pid command...
     done
 }
 
+# The CPU time a process has used so far, user and system, in clock ticks.
+cpu_ticks() { # pid
+    # The fields after the command's name in parentheses: utime and stime
+    # are the 12th and 13th of them.
+    sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
+}
+
 # The benchmark, its messages in the log; they are shown when it fails.
-run_bench() { # log benchmark-options...
-    local log=$1
+# With a server's pid and name, it then prints the CPU time the server used
+# meanwhile: the window system's own work, which shares the machine's CPUs.
+run_bench() { # log [--server PID NAME] benchmark-options...
+    local log=$1 server= name= before start=$EPOCHREALTIME ticks
     shift
+    if [[ $1 == --server ]]; then
+        server=$2 name=$3
+        shift 3
+        before=$(cpu_ticks "$server")
+    fi
     if ! "$BENCH" "$@" 2>"$log"; then
         echo "the benchmark failed:" >&2
         tail -n 20 "$log" >&2
         exit 1
+    fi
+    if [[ -n $server ]]; then
+        ticks=$(($(cpu_ticks "$server") - before))
+        awk -v ticks="$ticks" -v hz="$(getconf CLK_TCK)" -v start="$start" -v end="$EPOCHREALTIME" -v name="$name" 'BEGIN {
+            wall = end - start
+            share = wall > 0 ? 100 * ticks / hz / wall : 0
+            printf "(w) %-50s %.1f s of CPU in %.1f s (%.0f %% of one CPU)\n", name " while the benchmark ran",
+                ticks / hz, wall, share }'
     fi
 }
 
@@ -97,7 +119,7 @@ on_xvfb() { # WIDTHxHEIGHT benchmark-options...
         cat "$WORK_DIR/openbox.log" >&2
         exit 1
     fi
-    QT_QPA_PLATFORM=xcb run_bench "$log" "$@"
+    QT_QPA_PLATFORM=xcb run_bench "$log" --server "$xvfb_pid" Xvfb "$@"
     stop_started
 }
 
@@ -108,14 +130,15 @@ on_weston() { # WIDTHxHEIGHT benchmark-options...
     shift
     "$WESTON" --backend=headless-backend.so --use-pixman --width="${screen%x*}" --height="${screen#*x}" \
         --socket="$socket" --idle-time=0 >"$WORK_DIR/weston-$screen.log" 2>&1 &
-    STARTED+=($!)
+    local weston_pid=$!
+    STARTED+=("$weston_pid")
     # Clients may connect once the socket is there.
-    if ! wait_for $! test -S "$XDG_RUNTIME_DIR/$socket"; then
+    if ! wait_for "$weston_pid" test -S "$XDG_RUNTIME_DIR/$socket"; then
         echo "weston did not open its socket $socket within $START_TIMEOUT s:" >&2
         cat "$WORK_DIR/weston-$screen.log" >&2
         exit 1
     fi
-    WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland run_bench "$log" "$@"
+    WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland run_bench "$log" --server "$weston_pid" weston "$@"
     stop_started
 }
 
