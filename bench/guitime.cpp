@@ -80,6 +80,9 @@ void GuiTimer::enter(const QObject *receiver, const QEvent *event)
 
 void GuiTimer::leave(const QObject *receiver, const QEvent *event)
 {
+    // An event that began before this timer existed.
+    if (m_depth == 0)
+        return;
     if (m_outerTimed && receiver == &m_canvas && event->type() == QEvent::Paint) {
         m_lastPaintEnd = Clock::now();
         const double painting = seconds(m_lastPaintEnd - m_paintStart);
@@ -91,8 +94,7 @@ void GuiTimer::leave(const QObject *receiver, const QEvent *event)
         return;
     const Clock::time_point now = Clock::now();
     if (m_canvas.stepper().stepCount() != m_stepsAtStart) {
-        // A slice of steps; a frame painted within it (none is) counts as
-        // painting.
+        // A slice of steps; a frame painted within it counts as painting.
         m_time.steps += seconds(now - m_outerStart) - m_outerPainting;
     } else if (m_outerPainting > 0) {
         m_time.buffer += seconds(m_firstPaintStart - m_outerStart);
