@@ -159,7 +159,7 @@ std::string timeShares(const GuiTime &t)
 
 std::string residentNotes(long nowKb, long peakKb)
 {
-    return format("VmRSS %.1f MB, VmHWM %.1f MB", double(nowKb) / 1024, double(peakKb) / 1024);
+    return format("VmRSS %.1f MiB, VmHWM %.1f MiB", double(nowKb) / 1024, double(peakKb) / 1024);
 }
 
 class Benchmark
