@@ -57,6 +57,7 @@ LoopRun DialogBench::measure(const Settings &settings, double seconds)
     dialog->setSettings(settings);
 
     const PaintCounter paints(m_canvas.get());
+    GuiTimer timer(*m_canvas);
     const long switches = involuntarySwitches();
     result.seconds = runEventLoop(
         [&] {
@@ -75,10 +76,16 @@ LoopRun DialogBench::measure(const Settings &settings, double seconds)
             else if (!m_canvas->stepper().isRunning())
                 result.problem = "\"Ready!\" did not start a run";
         },
-        seconds);
+        seconds, &timer);
     result.preemptions = involuntarySwitches() - switches;
     result.paints = paints.paints();
     result.steps = m_canvas->stepper().stepCount();
+    result.time = timer.time();
+    const Resident resident = residentMemory();
+    result.residentKb = resident.nowKb;
+    result.residentPeakKb = resident.peakKb;
+    if (result.problem.empty() && !timer.active())
+        result.problem = "the GUI thread's events were not timed";
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "surface/canvassurface.h"
 
 #include <QColor>
+#include <QPointF>
 #include <QSize>
 
 #include <algorithm>
@@ -29,10 +30,10 @@ double microseconds(Clock::duration d)
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
-engine::PatternVariables startVariables(const Settings &settings)
+engine::PatternVariables startVariables(const Settings &settings, const CanvasGeometry &canvas = {})
 {
     engine::PatternVariables v;
-    centreOnCanvas(v);
+    centreOnCanvas(v, canvas);
     applySettings(settings, v);
     return v;
 }
@@ -55,16 +56,21 @@ Spread spreadOf(std::vector<double> values)
     return spread;
 }
 
-void prepareCanvasSurface(surface::CanvasSurface &surface, int penWidth)
+void prepareCanvasSurface(surface::CanvasSurface &surface, int penWidth, const CanvasGeometry &canvas)
 {
     // The toolkit's button face until the first run clears it; any colour does.
-    surface.reset(QSize(canvasWidth, canvasHeight), 1.0, twipsPerPixel, QColor(Qt::lightGray));
+    surface.reset(canvas.size, canvas.devicePixelRatio, canvas.twips, QColor(Qt::lightGray));
     surface.setPenWidth(penWidth);
+    // As the canvas does where the centre does not fit 16 bits: the drawing
+    // is shifted by what the 16-bit centre lacks.
+    engine::PatternVariables v;
+    centreOnCanvas(v, canvas);
+    surface.setOrigin(canvas.centre() - QPointF(v.CenterX, v.CenterY));
 }
 
-Throughput stepFor(const Settings &settings, engine::Surface &surface, double seconds)
+Throughput stepFor(const Settings &settings, engine::Surface &surface, double seconds, const CanvasGeometry &canvas)
 {
-    engine::PatternVariables v = startVariables(settings);
+    engine::PatternVariables v = startVariables(settings, canvas);
     engine::startRun(v, surface);
     Throughput result;
     const Clock::time_point start = Clock::now();
@@ -77,9 +83,9 @@ Throughput stepFor(const Settings &settings, engine::Surface &surface, double se
     return result;
 }
 
-double timeSteps(const Settings &settings, engine::Surface &surface, std::uint64_t steps)
+double timeSteps(const Settings &settings, engine::Surface &surface, std::uint64_t steps, const CanvasGeometry &canvas)
 {
-    engine::PatternVariables v = startVariables(settings);
+    engine::PatternVariables v = startVariables(settings, canvas);
     engine::startRun(v, surface);
     const Clock::time_point start = Clock::now();
     for (std::uint64_t i = 0; i < steps; ++i)

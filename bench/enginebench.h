@@ -35,16 +35,19 @@ struct Throughput
     double perSecond() const { return seconds > 0 ? double(steps) / seconds : 0; }
 };
 
-// Sets the surface up as the canvas does on the benchmark screen: 1024 x 768
-// pixels, device pixel ratio 1, 15 twips per pixel.
-void prepareCanvasSurface(surface::CanvasSurface &surface, int penWidth);
+// Sets the surface up as the canvas does on a screen of the canvas's
+// geometry; by default the benchmark's own: 1024 x 768 pixels, device pixel
+// ratio 1, 15 twips per pixel.
+void prepareCanvasSurface(surface::CanvasSurface &surface, int penWidth, const CanvasGeometry &canvas = {});
 
-// Starts a run with the settings on the surface and steps it for `seconds`
-// of wall-clock time.
-Throughput stepFor(const Settings &settings, engine::Surface &surface, double seconds);
+// Starts a run with the settings, centred on the canvas, on the surface and
+// steps it for `seconds` of wall-clock time.
+Throughput stepFor(const Settings &settings, engine::Surface &surface, double seconds,
+                   const CanvasGeometry &canvas = {});
 
 // The wall-clock time, in seconds, that `steps` steps of a fresh run take.
-double timeSteps(const Settings &settings, engine::Surface &surface, std::uint64_t steps);
+double timeSteps(const Settings &settings, engine::Surface &surface, std::uint64_t steps,
+                 const CanvasGeometry &canvas = {});
 
 // The cost of single steps on a canvas surface, in microseconds. The same
 // run is repeated `passes` times from the same start on a fresh surface and

@@ -1,12 +1,13 @@
 #include "bench/latencyprobe.h"
 
+#include "bench/guitime.h"
+
 #include <QCoreApplication>
 #include <QInputDevice>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -39,20 +40,11 @@ private:
     qint64 m_postedNs;
 };
 
-// The run-queue delay in a schedstat file: how long, in ns, the thread has
-// waited for a CPU while it could have run. 0 when it cannot be read.
-qint64 runQueueDelay(const std::string &schedStat)
-{
-    std::ifstream file(schedStat);
-    long long onCpu = 0;
-    long long queued = 0;
-    file >> onCpu >> queued;
-    return file ? qint64(queued) : 0;
-}
-
+// How long, in ns, the calling thread has waited for a CPU while it could
+// have run (the kernel's run-queue delay).
 qint64 ownQueued()
 {
-    return runQueueDelay("/proc/thread-self/schedstat");
+    return qint64(schedStat().queued);
 }
 
 } // namespace
@@ -76,7 +68,7 @@ LatencyProbe::~LatencyProbe()
 
 qint64 LatencyProbe::guiQueued() const
 {
-    return runQueueDelay(m_guiSchedStat);
+    return qint64(schedStat(m_guiSchedStat).queued);
 }
 
 template<typename Post>

@@ -14,7 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <string>
 #include <thread>
 
 #include <sys/resource.h>
@@ -60,17 +63,37 @@ long involuntarySwitches()
     return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nivcsw : 0;
 }
 
-double runEventLoop(const std::function<void()> &start, double seconds)
+double runEventLoop(const std::function<void()> &start, double seconds, GuiTimer *timer)
 {
     QEventLoop loop;
     QElapsedTimer clock;
     QTimer::singleShot(0, &loop, [&] {
         start();
+        if (timer)
+            timer->begin();
         clock.start();
         QTimer::singleShot(int(seconds * 1000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     });
     loop.exec();
-    return clock.isValid() ? double(clock.nsecsElapsed()) / 1e9 : 0.0;
+    const double elapsed = clock.isValid() ? double(clock.nsecsElapsed()) / 1e9 : 0.0;
+    if (timer)
+        timer->end();
+    return elapsed;
+}
+
+Resident residentMemory()
+{
+    Resident resident;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        long *field = line.rfind("VmRSS:", 0) == 0 ? &resident.nowKb
+            : line.rfind("VmHWM:", 0) == 0         ? &resident.peakKb
+                                                   : nullptr;
+        if (field)
+            *field = std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
+    }
+    return resident;
 }
 
 LoopRun measureCanvasRun(const Settings &settings, double seconds)
@@ -83,13 +106,20 @@ LoopRun measureCanvasRun(const Settings &settings, double seconds)
     }
     applySettings(settings, *canvas, [&](int pixels) { canvas->setPenWidth(pixels); });
     const PaintCounter paints(canvas.get());
+    GuiTimer timer(*canvas);
     const long switches = involuntarySwitches();
-    result.seconds = runEventLoop([&] { canvas->Main(); }, seconds);
+    result.seconds = runEventLoop([&] { canvas->Main(); }, seconds, &timer);
     result.preemptions = involuntarySwitches() - switches;
     result.paints = paints.paints();
     result.steps = canvas->stepper().stepCount();
+    result.time = timer.time();
+    const Resident resident = residentMemory();
+    result.residentKb = resident.nowKb;
+    result.residentPeakKb = resident.peakKb;
     if (!canvas->stepper().isRunning())
         result.problem = "the run was not running at the end";
+    else if (!timer.active())
+        result.problem = "the GUI thread's events were not timed";
     return result;
 }
 

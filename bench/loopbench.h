@@ -2,6 +2,7 @@
 
 #include "bench/benchsettings.h"
 #include "bench/enginebench.h"
+#include "bench/guitime.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,12 @@ struct LoopRun
     long preemptions = 0;
     // Paint events of the canvas meanwhile.
     std::uint64_t paints = 0;
+    // Where the GUI thread's time went meanwhile.
+    GuiTime time;
+    // The process's resident memory at the end, the canvas still shown, and
+    // its peak so far, in kB.
+    long residentKb = 0;
+    long residentPeakKb = 0;
     // Why the figure cannot be trusted; empty when it can.
     std::string problem;
 
@@ -38,11 +45,21 @@ std::unique_ptr<Form1> showProgram();
 
 // Runs an event loop for `seconds`. `start` is called first from inside the
 // loop, as a handler would be: a run started there belongs to that loop.
-// Returns the seconds from the end of `start` to the end of the loop.
-double runEventLoop(const std::function<void()> &start, double seconds);
+// Returns the seconds from the end of `start` to the end of the loop, which
+// `timer`, if given, times too.
+double runEventLoop(const std::function<void()> &start, double seconds, GuiTimer *timer = nullptr);
 
 // Involuntary context switches of the calling thread so far.
 long involuntarySwitches();
+
+// The process's resident memory (VmRSS) and its peak so far (VmHWM), in kB;
+// 0 when unknown.
+struct Resident
+{
+    long nowKb = 0;
+    long peakKb = 0;
+};
+Resident residentMemory();
 
 // A run with the settings, started by Main() on a shown canvas, left to the
 // event loop for `seconds`; the steps are the stepper's count.

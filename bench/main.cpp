@@ -1,15 +1,18 @@
 // Quorlith's benchmark. It measures how fast a run draws and how quickly
 // the program answers while it does:
 //   (a) steps per second of the engine alone, drawing on a null surface;
-//   (b) the same on the real canvas surface (a 1024 x 768 image);
-//   (c) the whole run in the Qt event loop on a shown canvas, and c/b;
+//   (b) the same on the real canvas surface (an image of the screen's size);
+//   (c) the whole run in the Qt event loop on a shown canvas, and c/b, with
+//       where the GUI thread's time went and the resident memory;
 //   (d) how long input waits while a run draws;
 //   (e) the slowest single step for extreme settings;
-//   (f) the whole program: settings applied by clicking "Ready!";
+//   (f) the whole program: settings applied by clicking "Ready!", with
+//       where the GUI thread's time went;
 //   (g) the canvas surface's rasteriser against a loop that only stores the
 //       same pixels.
-// Figures are printed as they come; bench/run.sh runs it offscreen and on a
-// private Xvfb, and bench/README.md holds the figures of a run as tables.
+// Figures are printed as they come; bench/run.sh runs it offscreen, on
+// private Xvfb servers and on a headless weston, and bench/README.md holds
+// the figures of a run as tables.
 //
 // Timings depend on the machine and on what else runs on it; this program
 // measures and reports, it does not pass or fail.
@@ -17,6 +20,7 @@
 #include "bench/cases.h"
 #include "bench/dialogbench.h"
 #include "bench/enginebench.h"
+#include "bench/guitime.h"
 #include "bench/loopbench.h"
 #include "bench/nullsurface.h"
 #include "bench/rasterbench.h"
@@ -27,7 +31,6 @@
 
 #include "tests/windows/testmain.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
@@ -141,12 +144,31 @@ std::string loopNotes(const LoopRun &run)
                   double(run.paints) / run.seconds, double(run.preemptions) / run.seconds);
 }
 
+// Where the GUI thread's time went, in shares of the measurement's wall time.
+std::string timeShares(const GuiTime &t)
+{
+    const auto percent = [&](double part) { return 100 * t.share(part); };
+    return format("steps %.1f %%, buffer %.1f %%, painting %.1f %%, hand-over %.1f %%, rest %.1f %%; ",
+                  percent(t.steps), percent(t.buffer), percent(t.painting), percent(t.handOver), percent(t.rest()))
+        + format("waited for a CPU %.1f %%, on a CPU %.1f %%; ", percent(t.queued), percent(t.onCpu))
+        + format("%.0f frames a second, a frame: buffer %.3f ms, painting %.3f ms, hand-over %.3f ms",
+                 double(t.frames) / t.seconds, t.frames ? t.buffer * 1e3 / double(t.frames) : 0.0,
+                 t.frames ? t.painting * 1e3 / double(t.frames) : 0.0,
+                 t.frames ? t.handOver * 1e3 / double(t.frames) : 0.0);
+}
+
+std::string residentNotes(long nowKb, long peakKb)
+{
+    return format("VmRSS %.1f MiB, VmHWM %.1f MiB", double(nowKb) / 1024, double(peakKb) / 1024);
+}
+
 class Benchmark
 {
 public:
     explicit Benchmark(const Options &options)
         : m_options(options)
         , m_platform(QGuiApplication::platformName().toStdString())
+        , m_screen(screenCanvas())
     {
     }
 
@@ -167,6 +189,8 @@ public:
             throughDialog();
         if (wants('g'))
             rasterSpeed();
+        const Resident resident = residentMemory();
+        line("m", "resident memory at the end", residentNotes(resident.nowKb, resident.peakKb));
     }
 
 private:
@@ -187,10 +211,11 @@ private:
                     m_platform == "xcb" ? "Xvfb" : m_platform.c_str(), size.width(), size.height(),
                     ui::twipsPerPixel(screen), cpus, cpuModel().c_str(), qVersion(), QUORLITH_BENCH_BUILD_TYPE,
                     loadAverage());
-        if (size != QSize(canvasWidth, canvasHeight) || ui::twipsPerPixel(screen) != twipsPerPixel)
-            problem("screen",
-                    "the screen is not 1024 x 768 at 15 twips per pixel; (c), (d) and (f) run on it "
-                    "anyway");
+        std::printf("(b) and c/b draw on an image of the screen's size: %d x %d at %.2f twips per pixel, "
+                    "device pixel ratio %.2f\n\n",
+                    m_screen.size.width(), m_screen.size.height(), m_screen.twips, m_screen.devicePixelRatio);
+        if (m_screen.size.isEmpty())
+            problem("screen", "there is no screen");
     }
 
     void engineAlone()
@@ -210,8 +235,8 @@ private:
     {
         for (const Case &c : throughputCases()) {
             surface::CanvasSurface surface;
-            prepareCanvasSurface(surface, c.settings.penWidth);
-            const Throughput t = stepFor(c.settings, surface, m_options.seconds);
+            prepareCanvasSurface(surface, c.settings.penWidth, m_screen);
+            const Throughput t = stepFor(c.settings, surface, m_options.seconds, m_screen);
             line("b", "engine + canvas surface, " + c.name, stepsPerSecond(t.perSecond()));
         }
     }
@@ -237,12 +262,14 @@ private:
             double surfaceSeconds = 0;
             for (int i = 0; i < bestOf; ++i) {
                 surface::CanvasSurface surface;
-                prepareCanvasSurface(surface, c.settings.penWidth);
-                const double seconds = timeSteps(c.settings, surface, run.steps);
+                prepareCanvasSurface(surface, c.settings.penWidth, m_screen);
+                const double seconds = timeSteps(c.settings, surface, run.steps, m_screen);
                 surfaceSeconds = i == 0 ? seconds : std::min(surfaceSeconds, seconds);
             }
             const double ratio = surfaceSeconds / run.seconds;
             line("c", "event loop, " + c.name, stepsPerSecond(run.perSecond()) + loopNotes(run));
+            line("c", "  GUI thread", timeShares(run.time));
+            line("c", "  resident, the canvas still shown", residentNotes(run.residentKb, run.residentPeakKb));
             line("c/b", c.name,
                  format("%.2f  (%.0f steps", ratio, double(run.steps))
                      + format(": %.3f s in the loop, %.3f s on the surface alone)", run.seconds, surfaceSeconds));
@@ -315,6 +342,7 @@ private:
                 continue;
             }
             line("f", "\"Ready!\" then event loop, " + c.name, stepsPerSecond(run.perSecond()) + loopNotes(run));
+            line("f", "  GUI thread", timeShares(run.time));
         }
     }
 
@@ -329,6 +357,8 @@ private:
 
     const Options &m_options;
     std::string m_platform;
+    // The canvas that covers the screen, which (b) and c/b draw on.
+    CanvasGeometry m_screen;
 };
 
 } // namespace
@@ -343,7 +373,8 @@ int main(int argc, char *argv[])
     // As the window tests run, on the benchmark's screen: 1024 x 768 at
     // 96 DPI (15 twips a pixel).
     useTestEnvironment("offscreen:configfile=" QUORLITH_BENCH_SCREEN);
-    QApplication app(argc, argv);
+    // It times the GUI thread's events for (c) and (f).
+    BenchApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // The dialog's design-time texts (".1", ".01", "3.14156") read with a
     // point as the decimal separator.
