@@ -6,9 +6,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <algorithm>
-#include <limits>
-
 namespace bench {
 
 QPointF CanvasGeometry::centre() const
@@ -36,13 +33,9 @@ std::string modeName(const Settings &settings)
 
 void centreOnCanvas(engine::PatternVariables &v, const CanvasGeometry &canvas)
 {
-    const auto to16 = [](double twips) {
-        return std::int16_t(std::clamp(twips, double(std::numeric_limits<std::int16_t>::min()),
-                                       double(std::numeric_limits<std::int16_t>::max())));
-    };
     const QPointF centre = canvas.centre();
-    v.CenterX = to16(centre.x());
-    v.CenterY = to16(centre.y());
+    v.CenterX = Form1::centre16(centre.x());
+    v.CenterY = Form1::centre16(centre.y());
 }
 
 } // namespace bench

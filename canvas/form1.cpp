@@ -24,12 +24,6 @@ namespace {
 constexpr int escape = ui::escapeKeyAscii;
 constexpr double fallbackRefreshHz = 60.0;
 
-// The 16-bit value nearest to a centre coordinate.
-std::int16_t saturate16(double value)
-{
-    return static_cast<std::int16_t>(std::clamp(value, double(std::numeric_limits<std::int16_t>::min()),
-                                                double(std::numeric_limits<std::int16_t>::max())));
-}
 // Assistive technology meets the canvas as a canvas, not as a filler window
 // named after its class: a picture that the pattern is drawn on.
 QAccessibleInterface *canvasAccessible(const QString &className, QObject *object)
@@ -73,6 +67,12 @@ Form1::Form1(QWidget *parent)
 
 Form1::~Form1() = default;
 
+std::int16_t Form1::centre16(double twips)
+{
+    return static_cast<std::int16_t>(std::clamp(twips, double(std::numeric_limits<std::int16_t>::min()),
+                                                double(std::numeric_limits<std::int16_t>::max())));
+}
+
 double Form1::centreOf(double extentTwips)
 {
     return engine::roundHalfEven(extentTwips / 2);
@@ -100,8 +100,8 @@ void Form1::Form_Load()
 
     const double twipsPerPixel = ui::twipsPerPixel(screen);
     m_screenCentre = QPointF(centreOf(width() * twipsPerPixel), centreOf(height() * twipsPerPixel));
-    CenterX = saturate16(m_screenCentre.x());
-    CenterY = saturate16(m_screenCentre.y());
+    CenterX = centre16(m_screenCentre.x());
+    CenterY = centre16(m_screenCentre.y());
     resetSurface();
 
     if (m_splash)

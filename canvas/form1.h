@@ -54,6 +54,8 @@ public:
     // The centre coordinate, in twips, of an extent of extentTwips: half of
     // it, rounded half to even.
     static double centreOf(double extentTwips);
+    // The 16-bit value nearest to a centre coordinate (CenterX, CenterY).
+    static std::int16_t centre16(double twips);
 
     // The screen centre a run is drawn around, in twips; equal to
     // (CenterX, CenterY) unless the screen is too large for 16 bits.
