@@ -29,10 +29,9 @@ fi
 cmake --build "$BUILD_DIR" --target quorlith_bench -- -j2 >/dev/null
 BENCH=$BUILD_DIR/bench/quorlith_bench
 
-# start_xvfb, and program for the programs the tests and the benchmark start.
+# start_xvfb, start_openbox, and program for the programs the tests and the
+# benchmark start.
 source "$SOURCE_DIR/tests/xvfb.sh"
-XPROP=$(program xprop)
-OPENBOX=$(program openbox)
 WESTON=$(program weston)
 
 # Nothing of the caller's desktop leaks in: no display, settings or style.
@@ -101,8 +100,6 @@ run_bench() { # log [--server PID NAME] benchmark-options...
     fi
 }
 
-openbox_manages() { "$XPROP" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-
 # The benchmark on a private Xvfb with openbox, as the window tests run
 # (tests/with-xvfb.sh), on a screen of the given size.
 on_xvfb() { # WIDTHxHEIGHT benchmark-options...
@@ -111,14 +108,10 @@ on_xvfb() { # WIDTHxHEIGHT benchmark-options...
     start_xvfb "$WORK_DIR" "${screen}x24"
     STARTED+=("$xvfb_pid")
     local -x DISPLAY=$xvfb_display
-    "$OPENBOX" --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$WORK_DIR/openbox.log" 2>&1 &
-    STARTED+=($!)
-    # openbox announces itself on the root window once it manages windows.
-    if ! wait_for $! openbox_manages; then
-        echo "openbox did not start on $xvfb_display:" >&2
-        cat "$WORK_DIR/openbox.log" >&2
-        exit 1
-    fi
+    local started=true
+    start_openbox "$WORK_DIR" || started=false
+    STARTED+=("${openbox_pid:-}")
+    $started || exit 1
     QT_QPA_PLATFORM=xcb run_bench "$log" --server "$xvfb_pid" Xvfb "$@"
     stop_started
 }

@@ -14,8 +14,6 @@ if [ "${1:-}" = --wm ]; then
     shift
 fi
 source "$(dirname "$0")/xvfb.sh"
-xprop=$(program xprop)
-openbox=$(program openbox)
 work=$(mktemp -d)
 xvfb_pid= manager=
 stop() {
@@ -32,16 +30,10 @@ start_xvfb "$work"
 export DISPLAY=$xvfb_display
 
 if $wm; then
-    "$openbox" --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$work/openbox.log" 2>&1 &
-    manager=$!
-    # openbox announces itself on the root window once it manages windows.
-    for ((i = 0; i < 200; i++)); do
-        "$xprop" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        kill -0 "$manager" 2>/dev/null || break
-        sleep 0.05
-    done
-    "$xprop" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
-        || { echo "openbox did not start on $DISPLAY:" >&2; cat "$work/openbox.log" >&2; exit 1; }
+    started=true
+    start_openbox "$work" || started=false
+    manager=${openbox_pid:-}
+    $started || exit 1
 fi
 
 # Not exec: the traps above must still stop the server when the command ends.

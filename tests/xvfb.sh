@@ -1,13 +1,16 @@
 # A private Xvfb server for shell scripts. Source it, then
 #
 #   start_xvfb WORK_DIR [SCREEN]      SCREEN defaults to 1024x768x24
+#   start_openbox WORK_DIR            on $DISPLAY
 #
 # The server picks a free display number itself (-displayfd), so parallel
 # runs never race for one; start_xvfb returns once it accepts clients, with
 # xvfb_display (":N") and xvfb_pid set, its log in WORK_DIR/xvfb.log. When it
-# does not start it prints the log and fails. Stopping it is the caller's.
+# does not start it prints the log and fails. start_openbox returns once
+# openbox manages windows, with openbox_pid set, its log in
+# WORK_DIR/openbox.log. Stopping them is the caller's.
 #
-# Used by with-xvfb.sh and the package test.
+# Used by with-xvfb.sh, the package test and the benchmark.
 
 source "$(dirname "${BASH_SOURCE[0]}")/programs/programs.sh"
 
@@ -26,4 +29,21 @@ start_xvfb() { # work_dir [screen]
         return 1
     fi
     xvfb_display=:$number
+}
+
+start_openbox() { # work_dir
+    local work=$1 xprop openbox i
+    xprop=$(program xprop) || return 1
+    openbox=$(program openbox) || return 1
+    "$openbox" --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$work/openbox.log" 2>&1 &
+    openbox_pid=$!
+    # openbox announces itself on the root window once it manages windows.
+    for ((i = 0; i < 400; i++)); do
+        "$xprop" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        kill -0 "$openbox_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    echo "openbox did not start on $DISPLAY:" >&2
+    cat "$work/openbox.log" >&2
+    return 1
 }
