@@ -310,6 +310,21 @@ def _descendant_xwayland_display(pid):
     return None
 
 
+def _display_locked_by(pid):
+    """The display (":N") whose X server lock file names the process, or
+    None: a compositor that listens on an X display itself and starts its
+    Xwayland only when the first X client connects (KWin 6)."""
+    for lock in Path("/tmp").glob(".X*-lock"):
+        match = re.fullmatch(r"\.X(\d+)-lock", lock.name)
+        try:
+            holder = int(lock.read_text().strip())
+        except (OSError, ValueError):
+            continue
+        if match and holder == pid:
+            return ":" + match.group(1)
+    return None
+
+
 @contextmanager
 def display_lock():
     """Held while an X server or a compositor that picks its own X display
@@ -792,6 +807,11 @@ class KWinWayland(NestedCompositor):
             args.append("--xwayland")
         env = {k: v for k, v in self.env.items() if k != "QT_QPA_PLATFORM"}
         return self.spawn(args, "kwin_wayland.log", env=env, listed=False)
+
+    def find_xwayland_display(self):
+        # KWin 5 starts Xwayland at once; KWin 6 takes the X display itself
+        # and starts Xwayland when the first X client connects.
+        return super().find_xwayland_display() or _display_locked_by(self.compositor.pid)
 
 
 
