@@ -31,8 +31,10 @@ if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +7)" ]; then
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >/dev/null
     }
     echo "== making a Debian $suite root with mmdebstrap"
-    mmdebstrap --quiet --variant=apt --include=ca-certificates,git,sudo "$suite" "$base.part"
-    mv "$base.part" "$base"
+    # (mmdebstrap writes a tarball when the name ends in .tar)
+    rm -rf "${base%.tar}.part.tar"
+    mmdebstrap --quiet --variant=apt --include=ca-certificates,git,sudo "$suite" "${base%.tar}.part.tar"
+    mv "${base%.tar}.part.tar" "$base"
 fi
 
 unmount() {
