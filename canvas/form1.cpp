@@ -38,12 +38,14 @@ Form1::Form1(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_stepper([this] { engine::step(*this, m_surface); })
 {
-    setWindowTitle(QStringLiteral("Form1"));
+    // Before anything that announces the window to assistive technology
+    // (its title, from Qt 6.8 on): the first interface made for it is kept.
     static const bool accessibleAsCanvas = [] {
         QAccessible::installFactory(canvasAccessible);
         return true;
     }();
     Q_UNUSED(accessibleAsCanvas);
+    setWindowTitle(QStringLiteral("Form1"));
     setAccessibleName(QStringLiteral("Pattern"));
     setAccessibleDescription(QStringLiteral("A click shows the Pattern Maker; Esc asks to quit."));
     desktop::keepOutOfTaskbar(this);
