@@ -186,15 +186,17 @@ bool Form1::event(QEvent *event)
 
 void Form1::paintEvent(QPaintEvent *event)
 {
+    // Rectangle by rectangle: the region is the changed tiles (or what was
+    // exposed), and its bounding box may be most of the screen.
     QPainter painter(this);
-    const QRect r = event->rect();
     const qreal dpr = m_surface.devicePixelRatio();
-    painter.drawImage(r, m_surface.image(), QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+    for (const QRect &r : event->region())
+        painter.drawImage(r, m_surface.image(), QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
 }
 
 void Form1::repaintDirty()
 {
-    const QRect dirty = m_surface.takeDirty();
+    const QRegion dirty = m_surface.takeDirty();
     if (!dirty.isEmpty())
         update(dirty);
 }

@@ -266,6 +266,41 @@ private slots:
         form.removeEventFilter(&counter);
     }
 
+    // The canvas repaints only the tiles that changed; what it shows must
+    // still be all of the kept image. The run is frozen by a modal box so
+    // the last repaint can catch up with the image.
+    void theCanvasShowsTheWholeKeptImage()
+    {
+        Form1 form;
+        form.Form_Load();
+        setDefaults(form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Main();
+        runSteps(form, 20000);
+
+        QImage shown;
+        QImage kept;
+        m_whileBoxOpen = [&] {
+            // The repaint timer takes what changed and asks for its repaint;
+            // the repaint itself is a posted update request.
+            QTRY_VERIFY(!form.surface().isDirty());
+            QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
+            shown = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            kept = form.surface().image();
+        };
+        QTimer::singleShot(0, &form, [&] { QTest::keyClick(&form, Qt::Key_Escape); });
+        QTRY_COMPARE(m_boxes.size(), 1);
+        QCOMPARE(shown.size(), kept.size());
+        // The pattern, not only its black background, is compared.
+        int drawn = 0;
+        for (int y = 0; y < kept.height(); ++y)
+            for (int x = 0; x < kept.width(); ++x)
+                drawn += (kept.pixel(x, y) & 0xffffff) != 0;
+        QVERIFY2(drawn > 1000, qPrintable(QString::number(drawn)));
+        QCOMPARE(shown, kept);
+    }
+
     void restartReplacesTheRunAtOnce()
     {
         Form1 form;
