@@ -1,6 +1,9 @@
 #include "desktop/desktop.h"
 
 #include "desktop/backend.h"
+#ifdef QUORLITH_X11_WAYLAND
+#include "desktop/x11.h"
+#endif
 
 #include <QApplication>
 #include <QEvent>
@@ -138,6 +141,16 @@ void start()
 #endif
         theBackend() = makeOtherBackend();
     userTime();
+}
+
+std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window)
+{
+#ifdef QUORLITH_X11_WAYLAND
+    return x11::imagePresenter(window);
+#else
+    Q_UNUSED(window);
+    return nullptr;
+#endif
 }
 
 void keepOutOfTaskbar(QWidget *window)
