@@ -1,5 +1,7 @@
 #include "canvas/form1.h"
 
+#include "canvas/presenter.h"
+
 #include "desktop/desktop.h"
 #include "engine/numeric.h"
 #include "ui/keys.h"
@@ -53,7 +55,7 @@ Form1::Form1(QWidget *parent)
     // image itself, so Qt allocates no backing store holding a second copy
     // (127 MiB at 7680 x 4320). Elsewhere the backing store is the way to
     // show it: a Wayland compositor reads the buffers it is given.
-    m_presenter = desktop::presentImagesItself(this);
+    m_presenter = canvas::presentImagesItself(this);
     if (m_presenter)
         setAttribute(Qt::WA_PaintOnScreen);
     setFocusPolicy(Qt::StrongFocus);

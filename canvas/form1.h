@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-namespace desktop {
+namespace canvas {
 class ImagePresenter;
 }
 
@@ -92,5 +92,5 @@ private:
     QMetaObject::Connection m_screenConnection;
     // Shows the surface's image on X11 without a backing store; null where
     // Qt's backing store shows it.
-    std::unique_ptr<desktop::ImagePresenter> m_presenter;
+    std::unique_ptr<canvas::ImagePresenter> m_presenter;
 };

@@ -1,9 +1,6 @@
 #include "desktop/desktop.h"
 
 #include "desktop/backend.h"
-#ifdef QUORLITH_X11_WAYLAND
-#include "desktop/x11.h"
-#endif
 
 #include <QApplication>
 #include <QEvent>
@@ -141,16 +138,6 @@ void start()
 #endif
         theBackend() = makeOtherBackend();
     userTime();
-}
-
-std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window)
-{
-#ifdef QUORLITH_X11_WAYLAND
-    return x11::imagePresenter(window);
-#else
-    Q_UNUSED(window);
-    return nullptr;
-#endif
 }
 
 void keepOutOfTaskbar(QWidget *window)

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <memory>
-
-class QImage;
 class QRect;
-class QRegion;
 class QWidget;
 
 // What the program asks of the desktop: the window manager on X11, the
@@ -68,25 +64,5 @@ void trackPlacement(QWidget *window);
 // Keeps window over the whole of area, its screen's new geometry, after the
 // screen changed size.
 void coverScreen(QWidget *window, const QRect &area);
-
-// Shows parts of an image on a window without the toolkit's backing store,
-// a second copy of the window's pixels as large as the window: the program
-// keeps its image, and the system shows what it is given (an X server keeps
-// nothing of a window and asks for its content again when it is exposed).
-class ImagePresenter
-{
-public:
-    virtual ~ImagePresenter() = default;
-    // Shows the rectangles of region, in device pixels of image (32-bit,
-    // QImage::Format_RGB32), at the same place on the window.
-    virtual void put(const QImage &image, const QRegion &region) = 0;
-};
-
-// An image presenter for window, or null where the toolkit's backing store
-// is the way to show it: not on X11, or a screen whose pixels are not 32-bit
-// RGB as a Format_RGB32 image holds them. The window must then paint on
-// screen (Qt::WA_PaintOnScreen, no paint engine) and call put from its
-// paint events.
-std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window);
 
 } // namespace desktop

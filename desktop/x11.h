@@ -5,11 +5,8 @@
 // Compiled only where X11 is; each function does nothing unless the program
 // runs on the xcb platform.
 
-#include "desktop/desktop.h"
-
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 
 class QPoint;
@@ -49,9 +46,5 @@ std::optional<QPoint> rootPosition(QWidget *window);
 // Tells the toolkit where window really is, as window managers do after
 // moving a frame (a synthetic ConfigureNotify in root coordinates).
 void announcePosition(QWidget *window, QPoint rootPosition);
-
-// An image presenter that sends the pixels to window with PutImage, or
-// null when the X server's 24-bit pixels are not Format_RGB32's.
-std::unique_ptr<ImagePresenter> imagePresenter(QWidget *window);
 
 } // namespace desktop::x11

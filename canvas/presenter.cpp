@@ -1,18 +1,21 @@
-#include "desktop/x11.h"
+#include "canvas/presenter.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
 
+#ifdef QUORLITH_X11
 #include <xcb/xcb.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-namespace desktop::x11 {
+namespace canvas {
+#ifdef QUORLITH_X11
 namespace {
 
 // At most this much of an image goes into one PutImage request, in bytes:
@@ -121,8 +124,14 @@ bool holdsRgb32(xcb_connection_t *connection, xcb_window_t window)
 
 } // namespace
 
-std::unique_ptr<ImagePresenter> imagePresenter(QWidget *window)
+#endif
+
+std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window)
 {
+#ifndef QUORLITH_X11
+    Q_UNUSED(window);
+    return nullptr;
+#else
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -135,6 +144,7 @@ std::unique_ptr<ImagePresenter> imagePresenter(QWidget *window)
     // The request's length counts 4-byte units; its header takes 24 bytes.
     const std::size_t maxRequestBytes = std::size_t(xcb_get_maximum_request_length(connection)) * 4 - 24;
     return std::make_unique<X11Presenter>(connection, window, maxRequestBytes);
+#endif
 }
 
-} // namespace desktop::x11
+} // namespace canvas
