@@ -90,7 +90,7 @@ private:
     int m_devicePen = 1;         // the pen in whole device pixels
     double m_scale = 1.0 / 15.0; // device pixels per twip
     QRgb m_background = 0;       // the colour of the last clear (or the initial one)
-    QRect m_dirty;               // device pixels, the box of all changed tiles' contents
+    QRect m_dirty;               // device pixels, the box around everything changed
     // One bit per tile, a row of tiles after another, each row in
     // m_tileWords words; bit x % 64 of word x / 64 is the tile in column x.
     std::vector<std::uint64_t> m_tiles;
