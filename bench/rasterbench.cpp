@@ -77,7 +77,7 @@ std::vector<std::vector<std::uint32_t>> litPixels(surface::CanvasSurface &surfac
     surface.takeDirty();
     for (const Primitive &p : workload.items) {
         draw(surface, workload.kind, p, lit);
-        const QRect dirty = surface.takeDirty().intersected(surface.image().rect());
+        const QRect dirty = surface.takeDirty().boundingRect().intersected(surface.image().rect());
         std::vector<std::uint32_t> pixels;
         for (int y = dirty.top(); y <= dirty.bottom(); ++y) {
             const auto *row = reinterpret_cast<const QRgb *>(surface.image().constScanLine(y));

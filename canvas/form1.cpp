@@ -1,5 +1,7 @@
 #include "canvas/form1.h"
 
+#include "canvas/presenter.h"
+
 #include "desktop/desktop.h"
 #include "engine/numeric.h"
 #include "ui/keys.h"
@@ -50,6 +52,14 @@ Form1::Form1(QWidget *parent)
     setAccessibleDescription(QStringLiteral("A click shows the Pattern Maker; Esc asks to quit."));
     desktop::keepOutOfTaskbar(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The surface's image is the pattern's one full-screen copy. Where the
+    // window system keeps nothing of a window (X11), the canvas shows that
+    // image itself, so Qt allocates no backing store holding a second copy
+    // (127 MiB at 7680 x 4320). Elsewhere the backing store is the way to
+    // show it: a Wayland compositor reads the buffers it is given.
+    m_presenter = canvas::presentImagesItself(this);
+    if (m_presenter)
+        setAttribute(Qt::WA_PaintOnScreen);
     setFocusPolicy(Qt::StrongFocus);
     // The design size until Form_Load sizes the window to the screen.
     const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()));
@@ -186,17 +196,34 @@ bool Form1::event(QEvent *event)
     return QWidget::event(event);
 }
 
+QPaintEngine *Form1::paintEngine() const
+{
+    // Painting on screen without Qt's painter: the presenter sends the pixels.
+    return m_presenter ? nullptr : QWidget::paintEngine();
+}
+
 void Form1::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
-    const QRect r = event->rect();
     const qreal dpr = m_surface.devicePixelRatio();
-    painter.drawImage(r, m_surface.image(), QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+    // Rectangle by rectangle: the region is the changed tiles (or what was
+    // exposed), and its bounding box may be most of the screen. A paint
+    // redirected elsewhere (QWidget::grab, render) still goes through a
+    // painter.
+    if (m_presenter && !redirected(nullptr)) {
+        QRegion device;
+        for (const QRect &r : event->region())
+            device += QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toAlignedRect();
+        m_presenter->put(m_surface.image(), device);
+        return;
+    }
+    QPainter painter(this);
+    for (const QRect &r : event->region())
+        painter.drawImage(r, m_surface.image(), QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
 }
 
 void Form1::repaintDirty()
 {
-    const QRect dirty = m_surface.takeDirty();
+    const QRegion dirty = m_surface.takeDirty();
     if (!dirty.isEmpty())
         update(dirty);
 }

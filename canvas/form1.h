@@ -9,6 +9,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+namespace canvas {
+class ImagePresenter;
+}
 
 // The canvas: a borderless window over the whole primary screen that the
 // pattern is drawn on. It owns the pattern variables (inherited, so the
@@ -67,6 +72,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    QPaintEngine *paintEngine() const override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -84,4 +90,7 @@ private:
     std::function<void()> m_showDialog;
     std::function<void()> m_splash;
     QMetaObject::Connection m_screenConnection;
+    // Shows the surface's image on X11 without a backing store; null where
+    // Qt's backing store shows it.
+    std::unique_ptr<canvas::ImagePresenter> m_presenter;
 };

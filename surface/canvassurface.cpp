@@ -5,6 +5,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace surface {
@@ -35,6 +36,15 @@ void CanvasSurface::reset(QSize logicalSize, qreal devicePixelRatio, double twip
     m_background = initial.rgb();
     // A new image is the owner's to show in full; nothing is pending.
     m_dirty = QRect();
+    resetTiles();
+}
+
+void CanvasSurface::resetTiles()
+{
+    const int columns = (m_imageSize.width() + tileSize - 1) >> tileShift;
+    const int rows = (m_imageSize.height() + tileSize - 1) >> tileShift;
+    m_tileWords = (columns + 63) / 64;
+    m_tiles.assign(std::size_t(rows) * std::size_t(m_tileWords), 0);
 }
 
 void CanvasSurface::resize(QSize logicalSize, qreal devicePixelRatio)
@@ -59,7 +69,9 @@ void CanvasSurface::resize(QSize logicalSize, qreal devicePixelRatio)
     m_imageStride = m_image.bytesPerLine();
     m_dpr = dpr;
     updateDeviceUnits();
+    // Everything is shown again, so the tiles start over on the new grid.
     m_dirty = m_dirty.intersected(m_image.rect());
+    resetTiles();
     markDirty(m_image.rect());
 }
 
@@ -93,14 +105,26 @@ void CanvasSurface::markDirty(const QRect &deviceRect)
     // The rasteriser's boxes lie inside the image already.
     if (deviceRect.isEmpty())
         return;
-    if (m_dirty.isEmpty()) {
-        m_dirty = deviceRect;
-        if (m_onDirty)
-            m_onDirty();
-        return;
+    const bool wasClean = m_dirty.isEmpty();
+    m_dirty = wasClean
+        ? deviceRect
+        : QRect(QPoint(std::min(m_dirty.left(), deviceRect.left()), std::min(m_dirty.top(), deviceRect.top())),
+                QPoint(std::max(m_dirty.right(), deviceRect.right()), std::max(m_dirty.bottom(), deviceRect.bottom())));
+    // A dot touches one tile or a few; a line or circle the tiles of its box.
+    const int firstColumn = deviceRect.left() >> tileShift;
+    const int lastColumn = deviceRect.right() >> tileShift;
+    const int lastRow = deviceRect.bottom() >> tileShift;
+    for (int row = deviceRect.top() >> tileShift; row <= lastRow; ++row) {
+        std::uint64_t *words = m_tiles.data() + std::size_t(row) * std::size_t(m_tileWords);
+        for (int column = firstColumn; column <= lastColumn;) {
+            const int bit = column & 63;
+            const int count = std::min(64 - bit, lastColumn - column + 1);
+            words[column >> 6] |= (count == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1) << bit;
+            column += count;
+        }
     }
-    m_dirty.setCoords(std::min(m_dirty.left(), deviceRect.left()), std::min(m_dirty.top(), deviceRect.top()),
-                      std::max(m_dirty.right(), deviceRect.right()), std::max(m_dirty.bottom(), deviceRect.bottom()));
+    if (wasClean && m_onDirty)
+        m_onDirty();
 }
 
 Raster CanvasSurface::raster()
@@ -110,15 +134,55 @@ Raster CanvasSurface::raster()
     return Raster(m_image.bits(), m_imageStride, m_imageSize.width(), m_imageSize.height());
 }
 
-QRect CanvasSurface::takeDirty()
+QRegion CanvasSurface::takeDirty()
 {
-    const QRect device = m_dirty;
+    QRegion region;
+    const QRect bounds = m_dirty;
     m_dirty = QRect();
-    if (device.isEmpty())
-        return device;
-    // Logical pixels, rounded outwards.
-    const QRectF logical(device.x() / m_dpr, device.y() / m_dpr, device.width() / m_dpr, device.height() / m_dpr);
-    return logical.toAlignedRect();
+    if (bounds.isEmpty())
+        return region;
+    // Each run of changed tiles in a row of tiles, cut to the box of what
+    // changed, in logical pixels rounded outwards. Runs come top to bottom
+    // and left to right, the order a region keeps its rectangles in, so
+    // each one is appended (and merged with the same run in the row above).
+    const auto addRun = [&](int row, int firstColumn, int lastColumn) {
+        const QRect tiles(QPoint(firstColumn << tileShift, row << tileShift),
+                          QPoint(((lastColumn + 1) << tileShift) - 1, ((row + 1) << tileShift) - 1));
+        const QRect device = tiles.intersected(bounds);
+        region += QRectF(device.x() / m_dpr, device.y() / m_dpr, device.width() / m_dpr, device.height() / m_dpr)
+                      .toAlignedRect();
+    };
+    const int firstWord = (bounds.left() >> tileShift) / 64;
+    const int lastWord = (bounds.right() >> tileShift) / 64;
+    const int lastRow = bounds.bottom() >> tileShift;
+    for (int row = bounds.top() >> tileShift; row <= lastRow; ++row) {
+        std::uint64_t *words = m_tiles.data() + std::size_t(row) * std::size_t(m_tileWords);
+        int open = -1; // the first column of a run that reached the end of the previous word
+        for (int w = firstWord; w <= lastWord; ++w) {
+            std::uint64_t bits = words[w];
+            words[w] = 0;
+            const int base = w * 64;
+            if (open >= 0 && !(bits & 1)) {
+                addRun(row, open, base - 1);
+                open = -1;
+            }
+            while (bits) {
+                const int start = std::countr_zero(bits);
+                const int ones = std::countr_one(bits >> start);
+                const int first = start == 0 && open >= 0 ? open : base + start;
+                open = -1;
+                if (start + ones == 64) {
+                    open = first; // it may go on in the next word
+                    break;
+                }
+                addRun(row, first, base + start + ones - 1);
+                bits &= ~(((std::uint64_t(1) << ones) - 1) << start);
+            }
+        }
+        if (open >= 0)
+            addRun(row, open, (lastWord + 1) * 64 - 1);
+    }
+    return region;
 }
 
 void CanvasSurface::clear(engine::Colour background)

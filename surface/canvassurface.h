@@ -7,8 +7,11 @@
 #include <QImage>
 #include <QPointF>
 #include <QRect>
+#include <QRegion>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace surface {
 
@@ -48,9 +51,16 @@ public:
     // The image with everything drawn so far, in device pixels.
     const QImage &image() const { return m_image; }
     qreal devicePixelRatio() const { return m_dpr; }
-    // The part changed since the last call, in logical pixels, and forgets it.
-    QRect takeDirty();
+    // The part changed since the last call, in logical pixels, and forgets
+    // it: the changed tiles (tileSize device pixels square) within the box
+    // of everything changed. A repaint then copies what changed, not the
+    // box around it: points scattered over a ring touch a few tiles of a box
+    // that may span most of the screen.
+    QRegion takeDirty();
     bool isDirty() const { return !m_dirty.isEmpty(); }
+    // The side of a tile, in device pixels.
+    static constexpr int tileShift = 6;
+    static constexpr int tileSize = 1 << tileShift;
     // Called when the surface turns from clean to dirty, so the owner can
     // schedule a repaint.
     void setDirtyCallback(std::function<void()> callback) { m_onDirty = std::move(callback); }
@@ -64,6 +74,8 @@ private:
     // Recomputes m_scale and m_devicePen after the ratio or the pen changed.
     void updateDeviceUnits();
     void markDirty(const QRect &deviceRect);
+    // Sizes the tile grid to the image, every tile clean.
+    void resetTiles();
     // The rasteriser for the image; its size and row length are kept here,
     // so a short line or circle does not ask the image for them each time.
     Raster raster();
@@ -78,7 +90,11 @@ private:
     int m_devicePen = 1;         // the pen in whole device pixels
     double m_scale = 1.0 / 15.0; // device pixels per twip
     QRgb m_background = 0;       // the colour of the last clear (or the initial one)
-    QRect m_dirty;               // device pixels
+    QRect m_dirty;               // device pixels, the box around everything changed
+    // One bit per tile, a row of tiles after another, each row in
+    // m_tileWords words; bit x % 64 of word x / 64 is the tile in column x.
+    std::vector<std::uint64_t> m_tiles;
+    int m_tileWords = 0;
     std::function<void()> m_onDirty;
 };
 

@@ -5,3 +5,15 @@ quorlith_window_test(surface_test SOURCES surface_test.cpp LIBRARIES quorlith_su
 quorlith_window_test(canvas_bigscreen_test SOURCES canvas_bigscreen_test.cpp LIBRARIES quorlith_canvas)
 set_tests_properties(canvas_bigscreen_test PROPERTIES ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/bigscreen.json;QT_FONT_DPI=96")
+
+# The canvas on a real X server, where it shows its image itself instead of
+# through Qt's backing store, and the server asks for what other windows
+# uncovered.
+find_program(CANVAS_TEST_XVFB Xvfb)
+if(CANVAS_TEST_XVFB)
+  add_test(NAME canvas_test_x11 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-xvfb.sh --wm $<TARGET_FILE:canvas_test>)
+  set_tests_properties(canvas_test_x11 PROPERTIES LABELS window TIMEOUT 300
+                       ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96")
+else()
+  message(STATUS "Xvfb not found: the canvas tests run offscreen only")
+endif()

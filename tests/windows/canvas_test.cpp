@@ -6,12 +6,16 @@
 #include "ui/twips.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPalette>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -40,6 +44,23 @@ private:
         form.CenterX = 7680;
         form.CenterY = 5760;
         applySettings(PatternSettings(), form);
+    }
+
+    // Waits until done() holds, at most 5 s, in a nested event loop as a
+    // modal box runs one: a run stays frozen meanwhile.
+    static bool waitInModalLoop(const std::function<bool()> &done)
+    {
+        QEventLoop loop;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        look.start(5);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        if (!done())
+            loop.exec();
+        return done();
     }
 
     // Runs the event loop until the run has done at least `steps` more steps.
@@ -264,6 +285,70 @@ private slots:
         // Repaints come at the display's pace while the run draws.
         QTRY_VERIFY(paints >= 3);
         form.removeEventFilter(&counter);
+    }
+
+    // The canvas repaints only the tiles that changed; what it shows must
+    // still be all of the kept image, also where another window covered it
+    // and went (on X11 the canvas then repaints what the server says was
+    // uncovered). The run is frozen by a modal box meanwhile.
+    void theCanvasShowsTheWholeKeptImage_data()
+    {
+        QTest::addColumn<bool>("covered");
+        QTest::newRow("while a run draws") << false;
+        QTest::newRow("after a window over it went") << true;
+    }
+    void theCanvasShowsTheWholeKeptImage()
+    {
+        QFETCH(bool, covered);
+        Form1 form;
+        form.Form_Load();
+        setDefaults(form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Main();
+        runSteps(form, 20000);
+
+        QImage shown;
+        QImage kept;
+        QImage grabbed;
+        const auto screenShot
+            = [&] { return form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
+        m_whileBoxOpen = [&] {
+            // The repaint timer takes what changed and asks for its repaint;
+            // the repaint itself is a posted update request.
+            QVERIFY(waitInModalLoop([&] { return !form.surface().isDirty(); }));
+            QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
+            if (covered) {
+                QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint);
+                cover.setAutoFillBackground(true);
+                cover.setPalette(QPalette(Qt::green));
+                cover.setGeometry(form.width() / 4, form.height() / 4, form.width() / 2, form.height() / 2);
+                cover.show();
+                QVERIFY(waitInModalLoop([&] { return cover.windowHandle() && cover.windowHandle()->isExposed(); }));
+                cover.hide();
+                // What the cover hid comes back (on X11 by the canvas's own
+                // paint, when the server says it was uncovered).
+                waitInModalLoop([&] { return screenShot() == form.surface().image(); });
+            }
+            shown = screenShot();
+            kept = form.surface().image();
+            grabbed = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        QTimer::singleShot(0, &form, [&] { QTest::keyClick(&form, Qt::Key_Escape); });
+        QTRY_COMPARE(m_boxes.size(), 1);
+        QCOMPARE(shown.size(), kept.size());
+        // The pattern, not only its black background, is compared.
+        int drawn = 0;
+        for (int y = 0; y < kept.height(); ++y)
+            for (int x = 0; x < kept.width(); ++x)
+                drawn += (kept.pixel(x, y) & 0xffffff) != 0;
+        QVERIFY2(drawn > 1000, qPrintable(QString::number(drawn)));
+        QCOMPARE(shown, kept);
+        // A picture of the canvas (QWidget::grab) holds the whole pattern too.
+        QCOMPARE(grabbed, kept);
+        // On X11 the canvas shows its image itself: Qt keeps no second,
+        // screen-sized copy of the pattern in a backing store.
+        QCOMPARE(form.backingStore()->size().isEmpty(), QGuiApplication::platformName() == QLatin1String("xcb"));
     }
 
     void restartReplacesTheRunAtOnce()

@@ -196,7 +196,7 @@ private slots:
         m_surface.setPoint(10 * tpp + 7, 20 * tpp + 14, red);
         QCOMPARE(m_surface.image().pixelColor(10, 20), QColor(255, 0, 0));
         QCOMPARE(countColour(m_surface.image(), QColor(255, 0, 0)), 1);
-        QCOMPARE(m_surface.takeDirty(), QRect(10, 20, 1, 1));
+        QCOMPARE(m_surface.takeDirty(), QRegion(10, 20, 1, 1));
         QVERIFY(!m_surface.isDirty());
     }
 
@@ -625,6 +625,78 @@ private slots:
         }
     }
 
+    // What a repaint is asked to copy: every changed pixel, and not the
+    // tiles between changes far apart. Lines are given in device pixels
+    // (a line from a point to itself is a dot); `clean` are logical pixels
+    // the region must leave out.
+    void theDirtyRegionIsTheChangedTiles_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QList<QLine>>("lines");
+        QTest::addColumn<QList<QPoint>>("clean");
+        const int t = surface::CanvasSurface::tileSize;
+        QTest::newRow("one dot") << 200 << 1.0 << QList<QLine>{QLine(10, 20, 10, 20)} << QList<QPoint>{QPoint(11, 20)};
+        QTest::newRow("dots far apart") << 200 << 1.0 << QList<QLine>{QLine(10, 20, 10, 20), QLine(150, 80, 150, 80)}
+                                        << QList<QPoint>{QPoint(100, 50), QPoint(150, 20), QPoint(10, 80)};
+        // Sixty-four tiles to a word of the tile grid: runs that end at a
+        // word's last tile, go on across it, or start on the next word.
+        QTest::newRow("a word's last tile") << 70 * t << 1.0 << QList<QLine>{QLine(63 * t + 1, 5, 63 * t + 1, 5)}
+                                            << QList<QPoint>{QPoint(62 * t, 5), QPoint(64 * t, 5)};
+        QTest::newRow("a run across words")
+            << 70 * t << 1.0 << QList<QLine>{QLine(60 * t + 5, 10, 66 * t + 5, 10), QLine(t / 2, 10, t / 2, 10)}
+            << QList<QPoint>{QPoint(30 * t, 10)};
+        QTest::newRow("a word's first tile")
+            << 70 * t << 1.0 << QList<QLine>{QLine(64 * t + 3, 70, 64 * t + 3, 70), QLine(3, 3, 3, 3)}
+            << QList<QPoint>{QPoint(63 * t + 3, 70), QPoint(65 * t + 3, 70)};
+        QTest::newRow("a whole row of words")
+            << 130 * t << 1.0 << QList<QLine>{QLine(0, 3, 130 * t - 1, 3)} << QList<QPoint>{QPoint(5, t + 3)};
+        QTest::newRow("a line down tiles")
+            << 200 << 1.0 << QList<QLine>{QLine(5, 1, 190, 98)} << QList<QPoint>{QPoint(199, 0), QPoint(0, 99)};
+        QTest::newRow("scale 2, dots far apart")
+            << 200 << 2.0 << QList<QLine>{QLine(21, 41, 21, 41), QLine(301, 161, 301, 161)}
+            << QList<QPoint>{QPoint(100, 50), QPoint(10, 80)};
+        QTest::newRow("scale 1.5, a line")
+            << 200 << 1.5 << QList<QLine>{QLine(3, 140, 290, 100)} << QList<QPoint>{QPoint(5, 5), QPoint(199, 99)};
+    }
+    void theDirtyRegionIsTheChangedTiles()
+    {
+        QFETCH(int, width);
+        QFETCH(qreal, dpr);
+        QFETCH(QList<QLine>, lines);
+        QFETCH(QList<QPoint>, clean);
+        m_surface.reset(QSize(width, 100), dpr, tpp, Qt::lightGray);
+        m_surface.setPenWidth(1);
+        m_surface.clear(0);
+        m_surface.takeDirty();
+        // Twips at pixel centres, so each end lands on the pixel meant.
+        const double twipsPerDevicePixel = tpp / dpr;
+        const auto twips = [&](int device) { return float((device + 0.5) * twipsPerDevicePixel); };
+        for (const QLine &l : lines)
+            m_surface.drawLine(twips(l.x1()), twips(l.y1()), twips(l.x2()), twips(l.y2()), red);
+        const QRegion dirty = m_surface.takeDirty();
+        QVERIFY(!m_surface.isDirty());
+        QVERIFY(m_surface.takeDirty().isEmpty());
+
+        const QImage &image = m_surface.image();
+        int changed = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if ((row[x] & 0xffffff) == 0)
+                    continue;
+                ++changed;
+                const QPoint logical(int(x / dpr), int(y / dpr));
+                QVERIFY2(dirty.contains(logical),
+                         qPrintable(
+                             QStringLiteral("(%1, %2) changed, not in the region").arg(logical.x()).arg(logical.y())));
+            }
+        }
+        QVERIFY(changed > 0);
+        for (const QPoint p : clean)
+            QVERIFY2(!dirty.contains(p), qPrintable(QStringLiteral("(%1, %2) in the region").arg(p.x()).arg(p.y())));
+    }
+
     void highDensityImagesKeepDevicePixels()
     {
         fresh(2.0);
@@ -632,7 +704,7 @@ private slots:
         m_surface.setPoint(10 * tpp, 20 * tpp, red);
         // One logical pixel of pen is two device pixels wide.
         QCOMPARE(m_surface.image().pixelColor(20, 40), QColor(255, 0, 0));
-        QCOMPARE(m_surface.takeDirty().topLeft(), QPoint(9, 19));
+        QCOMPARE(m_surface.takeDirty().boundingRect().topLeft(), QPoint(9, 19));
     }
 
     void originShiftsTheDrawing()

@@ -1,0 +1,150 @@
+#include "canvas/presenter.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+
+#ifdef QUORLITH_X11
+#include <xcb/xcb.h>
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace canvas {
+#ifdef QUORLITH_X11
+namespace {
+
+// At most this much of an image goes into one PutImage request, in bytes:
+// the rows of a rectangle are packed into a buffer of this size, so the
+// program holds no second copy of a large rectangle.
+constexpr std::size_t chunkBytes = 1 << 20;
+
+// Sends rectangles of a Format_RGB32 image to one window. The X server
+// copies what it is sent into the window (or its screen), so the image is
+// the only copy of the window's content the program keeps; the server asks
+// for parts again (an Expose, which Qt turns into a paint event) whenever
+// another window uncovered them.
+class X11Presenter final : public ImagePresenter
+{
+public:
+    X11Presenter(xcb_connection_t *connection, QWidget *window, std::size_t maxRequestBytes)
+        : m_connection(connection)
+        , m_window(window)
+        , m_gc(xcb_generate_id(connection))
+        , m_chunkBytes(std::min(chunkBytes, maxRequestBytes))
+    {
+        // No GraphicsExpose events: the window is drawn onto, never copied
+        // from. The context serves any window of the same depth, so also
+        // the one Qt makes should it recreate the window.
+        const std::uint32_t noExposures = 0;
+        xcb_create_gc(connection, m_gc, xcb_window_t(window->winId()), XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    }
+    ~X11Presenter() override
+    {
+        xcb_free_gc(m_connection, m_gc);
+        xcb_flush(m_connection);
+    }
+
+    void put(const QImage &image, const QRegion &region) override
+    {
+        const auto window = xcb_window_t(m_window->winId());
+        const std::size_t stride = std::size_t(image.bytesPerLine());
+        for (const QRect &part : region) {
+            const QRect r = part.intersected(image.rect());
+            if (r.isEmpty())
+                continue;
+            const std::size_t rowBytes = std::size_t(r.width()) * 4;
+            const int rowsEach = int(std::max<std::size_t>(1, m_chunkBytes / rowBytes));
+            for (int y = r.top(); y <= r.bottom(); y += rowsEach) {
+                const int rows = std::min(rowsEach, r.bottom() + 1 - y);
+                const uchar *first = image.constScanLine(y) + std::size_t(r.x()) * 4;
+                const uchar *data = first;
+                // Whole rows of the image are contiguous already; others are
+                // packed row after row, as PutImage reads them.
+                if (rowBytes != stride) {
+                    m_rows.resize(rowBytes * std::size_t(rows));
+                    for (int i = 0; i < rows; ++i)
+                        std::memcpy(m_rows.data() + rowBytes * std::size_t(i), first + stride * std::size_t(i),
+                                    rowBytes);
+                    data = m_rows.data();
+                }
+                xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, m_gc, std::uint16_t(r.width()),
+                              std::uint16_t(rows), std::int16_t(r.x()), std::int16_t(y), 0, 24,
+                              std::uint32_t(rowBytes * std::size_t(rows)), data);
+            }
+        }
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    QWidget *m_window;
+    xcb_gcontext_t m_gc;
+    std::size_t m_chunkBytes;
+    std::vector<uchar> m_rows;
+};
+
+// True when the window's pixels are 24 bits of depth held in 32, least
+// significant byte first, red, green and blue as in a Format_RGB32 image.
+bool holdsRgb32(xcb_connection_t *connection, xcb_window_t window)
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return false;
+    bool packed = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == 24)
+            packed = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    if (!packed)
+        return false;
+
+    xcb_get_window_attributes_reply_t *attributes
+        = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    xcb_get_geometry_reply_t *geometry
+        = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    bool rgb = false;
+    if (attributes && geometry && geometry->depth == 24) {
+        for (auto s = xcb_setup_roots_iterator(setup); s.rem && !rgb; xcb_screen_next(&s))
+            for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem && !rgb; xcb_depth_next(&d))
+                for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                    if (v.data->visual_id == attributes->visual) {
+                        rgb = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000
+                            && v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
+                        break;
+                    }
+    }
+    std::free(attributes);
+    std::free(geometry);
+    return rgb;
+}
+
+} // namespace
+
+#endif
+
+std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window)
+{
+#ifndef QUORLITH_X11
+    Q_UNUSED(window);
+    return nullptr;
+#else
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return nullptr;
+    const auto id = xcb_window_t(window->winId());
+    if (!holdsRgb32(connection, id))
+        return nullptr;
+    // The request's length counts 4-byte units; its header takes 24 bytes.
+    const std::size_t maxRequestBytes = std::size_t(xcb_get_maximum_request_length(connection)) * 4 - 24;
+    return std::make_unique<X11Presenter>(connection, window, maxRequestBytes);
+#endif
+}
+
+} // namespace canvas

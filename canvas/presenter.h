@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+class QImage;
+class QRegion;
+class QWidget;
+
+namespace canvas {
+
+// Shows parts of an image on a window without Qt's backing store, a second
+// copy of the window's pixels as large as the window: the program keeps its
+// image, and the window system shows what it is sent. Only where the system
+// keeps nothing of a window and asks for its content again when another
+// window uncovers it (X11: an Expose, which Qt turns into a paint event).
+class ImagePresenter
+{
+public:
+    virtual ~ImagePresenter() = default;
+    // Shows the rectangles of region, in device pixels of image (32-bit,
+    // QImage::Format_RGB32), at the same place on the window.
+    virtual void put(const QImage &image, const QRegion &region) = 0;
+};
+
+// An image presenter for window, or null where Qt's backing store is the
+// way to show it: not on X11, or a window whose pixels are not 32-bit RGB as
+// a Format_RGB32 image holds them. With a presenter the window paints on
+// screen (Qt::WA_PaintOnScreen, no paint engine) and calls put from its
+// paint events.
+std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window);
+
+} // namespace canvas
