@@ -58,8 +58,10 @@ Form1::Form1(QWidget *parent)
     // (127 MiB at 7680 x 4320). Elsewhere the backing store is the way to
     // show it: a Wayland compositor reads the buffers it is given.
     m_presenter = canvas::presentImagesItself(this);
-    if (m_presenter)
+    if (m_presenter) {
         setAttribute(Qt::WA_PaintOnScreen);
+        m_surface.setImageFactory([presenter = m_presenter.get()](QSize size) { return presenter->newImage(size); });
+    }
     setFocusPolicy(Qt::StrongFocus);
     // The design size until Form_Load sizes the window to the screen.
     const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()));

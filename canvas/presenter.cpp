@@ -6,12 +6,16 @@
 #include <QWidget>
 
 #ifdef QUORLITH_X11
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 #endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace canvas {
@@ -23,11 +27,53 @@ namespace {
 // program holds no second copy of a large rectangle.
 constexpr std::size_t chunkBytes = 1 << 20;
 
+// An image's memory as a System V shared-memory segment the X server has
+// attached too (MIT-SHM), so it reads the pixels straight from it. The X
+// connection is Qt's, open as long as the application: the segment may
+// outlive the presenter that made it, as long as its image lives.
+struct SharedSegment
+{
+    xcb_connection_t *const connection;
+    const xcb_shm_seg_t id;
+    void *const address;
+
+    SharedSegment(xcb_connection_t *connection, xcb_shm_seg_t id, void *address)
+        : connection(connection)
+        , id(id)
+        , address(address)
+    {
+    }
+    SharedSegment(const SharedSegment &) = delete;
+    SharedSegment &operator=(const SharedSegment &) = delete;
+    ~SharedSegment()
+    {
+        // The server goes on with requests sent before the detach, and the
+        // kernel frees the segment once both sides let go of it.
+        xcb_shm_detach(connection, id);
+        xcb_flush(connection);
+        shmdt(address);
+    }
+};
+
+// The cleanup of a QImage on a shared segment, when its last copy goes.
+void releaseSegment(void *segment)
+{
+    delete static_cast<std::shared_ptr<SharedSegment> *>(segment);
+}
+
 // Sends rectangles of a Format_RGB32 image to one window. The X server
 // copies what it is sent into the window (or its screen), so the image is
 // the only copy of the window's content the program keeps; the server asks
 // for parts again (an Expose, which Qt turns into a paint event) whenever
 // another window uncovered them.
+//
+// Where the server offers MIT-SHM and can attach the program's memory (a
+// local server), images come from newImage in shared memory and a rectangle
+// is one ShmPutImage: the server copies from the image itself, and no pixel
+// goes through the connection. The run may already draw into the image
+// while the server copies: a frame may then show a point of the next one,
+// never a stale pixel once the repaint that covers it is through.
+// Elsewhere the pixels go with PutImage.
 class X11Presenter final : public ImagePresenter
 {
 public:
@@ -37,6 +83,8 @@ public:
         , m_gc(xcb_generate_id(connection))
         , m_chunkBytes(std::min(chunkBytes, maxRequestBytes))
     {
+        const xcb_query_extension_reply_t *shm = xcb_get_extension_data(connection, &xcb_shm_id);
+        m_sharedMemory = shm && shm->present;
         // No GraphicsExpose events: the window is drawn onto, never copied
         // from. The context serves any window of the same depth, so also
         // the one Qt makes should it recreate the window.
@@ -49,9 +97,58 @@ public:
         xcb_flush(m_connection);
     }
 
+    QImage newImage(QSize size) override
+    {
+        constexpr int maxSide = std::numeric_limits<std::uint16_t>::max();
+        if (!m_sharedMemory || size.isEmpty() || size.width() > maxSide || size.height() > maxSide)
+            return ImagePresenter::newImage(size);
+        const std::size_t stride = std::size_t(size.width()) * 4;
+        const int shmId = shmget(IPC_PRIVATE, stride * std::size_t(size.height()), IPC_CREAT | 0600);
+        if (shmId < 0)
+            return ImagePresenter::newImage(size);
+        void *address = shmat(shmId, nullptr, 0);
+        if (address == reinterpret_cast<void *>(-1)) {
+            shmctl(shmId, IPC_RMID, nullptr);
+            return ImagePresenter::newImage(size);
+        }
+        const xcb_shm_seg_t id = xcb_generate_id(m_connection);
+        // The server only reads the image. A server that cannot attach the
+        // segment (remote, or in another IPC namespace) says so here.
+        xcb_generic_error_t *error
+            = xcb_request_check(m_connection, xcb_shm_attach_checked(m_connection, id, std::uint32_t(shmId), 1));
+        // Marked for removal now that both sides have it, so nothing is left
+        // behind should the program end abruptly.
+        shmctl(shmId, IPC_RMID, nullptr);
+        if (error) {
+            std::free(error);
+            shmdt(address);
+            m_sharedMemory = false;
+            return ImagePresenter::newImage(size);
+        }
+        const auto segment = std::make_shared<SharedSegment>(m_connection, id, address);
+        m_segments.erase(std::remove_if(m_segments.begin(), m_segments.end(),
+                                        [](const std::weak_ptr<SharedSegment> &s) { return s.expired(); }),
+                         m_segments.end());
+        m_segments.push_back(segment);
+        return QImage(static_cast<uchar *>(address), size.width(), size.height(), qsizetype(stride),
+                      QImage::Format_RGB32, releaseSegment, new std::shared_ptr<SharedSegment>(segment));
+    }
+
     void put(const QImage &image, const QRegion &region) override
     {
         const auto window = xcb_window_t(m_window->winId());
+        if (const auto segment = segmentOf(image)) {
+            for (const QRect &part : region) {
+                const QRect r = part.intersected(image.rect());
+                if (!r.isEmpty())
+                    xcb_shm_put_image(m_connection, window, m_gc, std::uint16_t(image.width()),
+                                      std::uint16_t(image.height()), std::uint16_t(r.x()), std::uint16_t(r.y()),
+                                      std::uint16_t(r.width()), std::uint16_t(r.height()), std::int16_t(r.x()),
+                                      std::int16_t(r.y()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment->id, 0);
+            }
+            xcb_flush(m_connection);
+            return;
+        }
         const std::size_t stride = std::size_t(image.bytesPerLine());
         for (const QRect &part : region) {
             const QRect r = part.intersected(image.rect());
@@ -81,11 +178,25 @@ public:
     }
 
 private:
+    // The shared segment image lies in, or null: an ordinary image, or a
+    // copy of a shared one that was written to (and so detached from it).
+    std::shared_ptr<SharedSegment> segmentOf(const QImage &image) const
+    {
+        for (const auto &weak : m_segments)
+            if (auto segment = weak.lock(); segment && segment->address == image.constBits()
+                && image.bytesPerLine() == qsizetype(image.width()) * 4)
+                return segment;
+        return nullptr;
+    }
+
     xcb_connection_t *m_connection;
     QWidget *m_window;
     xcb_gcontext_t m_gc;
     std::size_t m_chunkBytes;
     std::vector<uchar> m_rows;
+    bool m_sharedMemory = false;
+    // The segments of the images this presenter made that still live.
+    std::vector<std::weak_ptr<SharedSegment>> m_segments;
 };
 
 // True when the window's pixels are 24 bits of depth held in 32, least

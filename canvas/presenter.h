@@ -2,7 +2,8 @@
 
 #include <memory>
 
-class QImage;
+#include <QImage>
+
 class QRegion;
 class QWidget;
 
@@ -17,6 +18,10 @@ class ImagePresenter
 {
 public:
     virtual ~ImagePresenter() = default;
+    // A Format_RGB32 image of size (device pixels) for the window's content:
+    // where the window system can read the program's memory, one shared with
+    // it, so put sends no pixels at all; otherwise an ordinary image.
+    virtual QImage newImage(QSize size) { return QImage(size, QImage::Format_RGB32); }
     // Shows the rectangles of region, in device pixels of image (32-bit,
     // QImage::Format_RGB32), at the same place on the window.
     virtual void put(const QImage &image, const QRegion &region) = 0;

@@ -29,7 +29,8 @@ void CanvasSurface::reset(QSize logicalSize, qreal devicePixelRatio, double twip
     const QSize deviceSize(qCeil(logicalSize.width() * m_dpr), qCeil(logicalSize.height() * m_dpr));
     // The image carries no device pixel ratio of its own: the surface maps
     // twips straight to device pixels, and painters must not scale again.
-    m_image = QImage(deviceSize, QImage::Format_RGB32);
+    m_image = QImage(); // the old image goes before its successor is made
+    m_image = newImage(deviceSize);
     m_imageSize = m_image.size();
     m_imageStride = m_image.bytesPerLine();
     m_image.fill(initial);
@@ -37,6 +38,16 @@ void CanvasSurface::reset(QSize logicalSize, qreal devicePixelRatio, double twip
     // A new image is the owner's to show in full; nothing is pending.
     m_dirty = QRect();
     resetTiles();
+}
+
+QImage CanvasSurface::newImage(QSize deviceSize) const
+{
+    if (m_newImage) {
+        QImage image = m_newImage(deviceSize);
+        if (!image.isNull() && image.size() == deviceSize && image.format() == QImage::Format_RGB32)
+            return image;
+    }
+    return QImage(deviceSize, QImage::Format_RGB32);
 }
 
 void CanvasSurface::resetTiles()
@@ -59,7 +70,7 @@ void CanvasSurface::resize(QSize logicalSize, qreal devicePixelRatio)
         return;
     // What was drawn stays where it was, in device pixels; the rest shows
     // the background the canvas was last cleared to.
-    QImage grown(deviceSize, QImage::Format_RGB32);
+    QImage grown = newImage(deviceSize);
     grown.fill(m_background);
     for (int y = 0; y < std::min(grown.height(), m_image.height()); ++y)
         std::copy_n(reinterpret_cast<const QRgb *>(m_image.constScanLine(y)), std::min(grown.width(), m_image.width()),

@@ -64,6 +64,12 @@ public:
     // Called when the surface turns from clean to dirty, so the owner can
     // schedule a repaint.
     void setDirtyCallback(std::function<void()> callback) { m_onDirty = std::move(callback); }
+    // Makes the images the surface draws into from now on (at the next reset
+    // or resize): a Format_RGB32 image of the given size in device pixels,
+    // for example one in memory the window system reads itself. A null
+    // image, or no factory, means an ordinary one.
+    using ImageFactory = std::function<QImage(QSize deviceSize)>;
+    void setImageFactory(ImageFactory factory) { m_newImage = std::move(factory); }
 
 private:
     // A pen wider than any screen is as good as one this wide (device pixels).
@@ -74,6 +80,8 @@ private:
     // Recomputes m_scale and m_devicePen after the ratio or the pen changed.
     void updateDeviceUnits();
     void markDirty(const QRect &deviceRect);
+    // An image of deviceSize from the factory, or an ordinary one.
+    QImage newImage(QSize deviceSize) const;
     // Sizes the tile grid to the image, every tile clean.
     void resetTiles();
     // The rasteriser for the image; its size and row length are kept here,
@@ -96,6 +104,7 @@ private:
     std::vector<std::uint64_t> m_tiles;
     int m_tileWords = 0;
     std::function<void()> m_onDirty;
+    ImageFactory m_newImage;
 };
 
 } // namespace surface

@@ -1,7 +1,8 @@
 # A private Xvfb server for shell scripts. Source it, then
 #
-#   start_xvfb WORK_DIR [SCREEN]      SCREEN defaults to 1024x768x24
-#   start_openbox WORK_DIR            on $DISPLAY
+#   start_xvfb WORK_DIR [SCREEN [ARG...]]   SCREEN defaults to 1024x768x24,
+#                                           ARGs go to Xvfb as they are
+#   start_openbox WORK_DIR                  on $DISPLAY
 #
 # The server picks a free display number itself (-displayfd), so parallel
 # runs never race for one; start_xvfb returns once it accepts clients, with
@@ -14,12 +15,13 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/programs/programs.sh"
 
-start_xvfb() { # work_dir [screen]
+start_xvfb() { # work_dir [screen [more Xvfb arguments...]]
     local work=$1 screen=${2:-1024x768x24} server number
+    shift 2 || shift
     server=$(program Xvfb) || return 1
     rm -f "$work/xvfb.display"
     mkfifo "$work/xvfb.display"
-    "$server" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/xvfb.display" 2>"$work/xvfb.log" &
+    "$server" -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$work/xvfb.display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     # Xvfb writes the number once it accepts clients; a server that ends
     # first closes the pipe, and the read fails at once.

@@ -1,4 +1,9 @@
 quorlith_window_test(canvas_test SOURCES canvas_test.cpp LIBRARIES quorlith_canvas)
+if(UNIX AND NOT APPLE)
+  # The test asks the X server itself whether it offers shared memory.
+  target_compile_definitions(canvas_test PRIVATE QUORLITH_X11)
+  target_link_libraries(canvas_test PRIVATE ${CANVAS_XCB_LIBRARY})
+endif()
 quorlith_window_test(surface_test SOURCES surface_test.cpp LIBRARIES quorlith_surface Qt6::Widgets)
 
 # An 8K screen: its half width in twips (57600) does not fit 16 bits.
@@ -12,7 +17,12 @@ set_tests_properties(canvas_bigscreen_test PROPERTIES ENVIRONMENT
 find_program(CANVAS_TEST_XVFB Xvfb)
 if(CANVAS_TEST_XVFB)
   add_test(NAME canvas_test_x11 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-xvfb.sh --wm $<TARGET_FILE:canvas_test>)
-  set_tests_properties(canvas_test_x11 PROPERTIES LABELS window TIMEOUT 300
+  # And on one without MIT-SHM, as a remote server is: the pixels go through
+  # the connection.
+  add_test(NAME canvas_test_x11_without_shm
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-xvfb.sh --wm --xvfb -extension --xvfb MIT-SHM
+                   $<TARGET_FILE:canvas_test>)
+  set_tests_properties(canvas_test_x11 canvas_test_x11_without_shm PROPERTIES LABELS window TIMEOUT 300
                        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96")
 else()
   message(STATUS "Xvfb not found: the canvas tests run offscreen only")

@@ -17,7 +17,58 @@
 #include <QTimer>
 #include <QWindow>
 
+#ifdef QUORLITH_X11
+#include <xcb/xcb.h>
+#endif
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Whether address lies in a System V shared-memory segment of this process
+// (the kernel names such mappings "/SYSV<key>").
+bool inSharedSegment(const void *address)
+{
+    std::FILE *maps = std::fopen("/proc/self/maps", "r");
+    if (!maps)
+        return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    bool shared = false;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long long start = 0, end = 0;
+        if (std::sscanf(line, "%llx-%llx", &start, &end) == 2 && at >= start && at < end) {
+            shared = std::strstr(line, "/SYSV") != nullptr;
+            break;
+        }
+    }
+    std::fclose(maps);
+    return shared;
+}
+
+// Whether the X server the application talks to offers MIT-SHM.
+bool serverOffersSharedMemory()
+{
+#ifdef QUORLITH_X11
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return false;
+    xcb_connection_t *connection = x11->connection();
+    const char name[] = "MIT-SHM";
+    xcb_query_extension_reply_t *reply = xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, std::uint16_t(std::strlen(name)), name), nullptr);
+    const bool present = reply && reply->present;
+    std::free(reply);
+    return present;
+#else
+    return false;
+#endif
+}
+
+} // namespace
 
 // Form1: load, centre, keys, runs, restarts and the pause while a modal box is open.
 class CanvasTest : public QObject
@@ -311,6 +362,7 @@ private slots:
         QImage shown;
         QImage kept;
         QImage grabbed;
+        bool shared = false;
         const auto screenShot
             = [&] { return form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
         m_whileBoxOpen = [&] {
@@ -331,6 +383,8 @@ private slots:
                 waitInModalLoop([&] { return screenShot() == form.surface().image(); });
             }
             shown = screenShot();
+            // (before the copy below, which the next step detaches from)
+            shared = inSharedSegment(form.surface().image().constBits());
             kept = form.surface().image();
             grabbed = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
         };
@@ -348,7 +402,12 @@ private slots:
         QCOMPARE(grabbed, kept);
         // On X11 the canvas shows its image itself: Qt keeps no second,
         // screen-sized copy of the pattern in a backing store.
-        QCOMPARE(form.backingStore()->size().isEmpty(), QGuiApplication::platformName() == QLatin1String("xcb"));
+        const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+        QCOMPARE(form.backingStore()->size().isEmpty(), x11);
+        // A local X server with MIT-SHM reads the image from memory the
+        // program shares with it; without MIT-SHM (a remote server) the
+        // pixels go through the connection, and what is shown is the same.
+        QCOMPARE(shared, x11 && serverOffersSharedMemory());
     }
 
     void restartReplacesTheRunAtOnce()
