@@ -225,6 +225,13 @@ void Form1::paintEvent(QPaintEvent *event)
 
 void Form1::repaintDirty()
 {
+    // While the window system still copies the last frame, the changes wait
+    // in the surface for the next tick: one frame later they go together,
+    // and the run never blocks on a busy server.
+    if (m_presenter && !m_presenter->caughtUp()) {
+        m_repaint.start();
+        return;
+    }
     const QRegion dirty = m_surface.takeDirty();
     if (!dirty.isEmpty())
         update(dirty);

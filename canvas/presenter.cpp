@@ -10,12 +10,14 @@
 #include <sys/shm.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h> // xcb_poll_for_reply
 #endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace canvas {
@@ -93,6 +95,8 @@ public:
     }
     ~X11Presenter() override
     {
+        if (m_lastPut)
+            xcb_discard_reply(m_connection, *m_lastPut);
         xcb_free_gc(m_connection, m_gc);
         xcb_flush(m_connection);
     }
@@ -146,7 +150,7 @@ public:
                                       std::uint16_t(r.width()), std::uint16_t(r.height()), std::int16_t(r.x()),
                                       std::int16_t(r.y()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment->id, 0);
             }
-            xcb_flush(m_connection);
+            markLastPut();
             return;
         }
         const std::size_t stride = std::size_t(image.bytesPerLine());
@@ -174,10 +178,37 @@ public:
                               std::uint32_t(rowBytes * std::size_t(rows)), data);
             }
         }
-        xcb_flush(m_connection);
+        markLastPut();
+    }
+
+    bool caughtUp() override
+    {
+        if (!m_lastPut)
+            return true;
+        // Qt's reader thread files the reply away when it comes; this only
+        // looks whether it is there.
+        void *reply = nullptr;
+        xcb_generic_error_t *error = nullptr;
+        if (!xcb_poll_for_reply(m_connection, *m_lastPut, &reply, &error))
+            return false;
+        std::free(reply);
+        std::free(error);
+        m_lastPut.reset();
+        return true;
     }
 
 private:
+    // Follows the requests of a put with one that has a reply (the cheapest
+    // there is), so caughtUp can tell when the server has done them all:
+    // it answers requests in order.
+    void markLastPut()
+    {
+        if (m_lastPut)
+            xcb_discard_reply(m_connection, *m_lastPut);
+        m_lastPut = xcb_get_input_focus(m_connection).sequence;
+        xcb_flush(m_connection);
+    }
+
     // The shared segment image lies in, or null: an ordinary image, or a
     // copy of a shared one that was written to (and so detached from it).
     std::shared_ptr<SharedSegment> segmentOf(const QImage &image) const
@@ -195,6 +226,8 @@ private:
     std::size_t m_chunkBytes;
     std::vector<uchar> m_rows;
     bool m_sharedMemory = false;
+    // The request after the last put, until its reply came.
+    std::optional<unsigned int> m_lastPut;
     // The segments of the images this presenter made that still live.
     std::vector<std::weak_ptr<SharedSegment>> m_segments;
 };

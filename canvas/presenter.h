@@ -25,6 +25,11 @@ public:
     // Shows the rectangles of region, in device pixels of image (32-bit,
     // QImage::Format_RGB32), at the same place on the window.
     virtual void put(const QImage &image, const QRegion &region) = 0;
+    // False while the window system is still busy with what the last put
+    // sent: a frame sent now would only wait behind it, and the window
+    // would block the program until the system caught up. Asks without
+    // waiting.
+    virtual bool caughtUp() { return true; }
 };
 
 // An image presenter for window, or null where Qt's backing store is the
