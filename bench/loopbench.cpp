@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <thread>
@@ -83,6 +84,10 @@ double runEventLoop(const std::function<void()> &start, double seconds, GuiTimer
 
 Resident residentMemory()
 {
+    // What the benchmark itself freed (the images of (b), up to 32 MiB each,
+    // which glibc may keep in its heap rather than give back) is returned
+    // first, so the figure is what is in use: the program never holds them.
+    malloc_trim(0);
     Resident resident;
     std::ifstream status("/proc/self/status");
     std::string line;

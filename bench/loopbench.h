@@ -52,8 +52,8 @@ double runEventLoop(const std::function<void()> &start, double seconds, GuiTimer
 // Involuntary context switches of the calling thread so far.
 long involuntarySwitches();
 
-// The process's resident memory (VmRSS) and its peak so far (VmHWM), in kB;
-// 0 when unknown.
+// The process's resident memory (VmRSS) and its peak so far (VmHWM), in kB,
+// once the memory freed so far is given back to the system; 0 when unknown.
 struct Resident
 {
     long nowKb = 0;
