@@ -79,7 +79,7 @@ void releaseSegment(void *segment)
 class X11Presenter final : public ImagePresenter
 {
 public:
-    X11Presenter(xcb_connection_t *connection, QWidget *window, std::size_t maxRequestBytes)
+    X11Presenter(xcb_connection_t *connection, xcb_window_t root, QWidget *window, std::size_t maxRequestBytes)
         : m_connection(connection)
         , m_window(window)
         , m_gc(xcb_generate_id(connection))
@@ -88,10 +88,10 @@ public:
         const xcb_query_extension_reply_t *shm = xcb_get_extension_data(connection, &xcb_shm_id);
         m_sharedMemory = shm && shm->present;
         // No GraphicsExpose events: the window is drawn onto, never copied
-        // from. The context serves any window of the same depth, so also
-        // the one Qt makes should it recreate the window.
+        // from. A context made for the root serves every window of the same
+        // screen and depth: the canvas's, whenever Qt makes it.
         const std::uint32_t noExposures = 0;
-        xcb_create_gc(connection, m_gc, xcb_window_t(window->winId()), XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        xcb_create_gc(connection, m_gc, root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     }
     ~X11Presenter() override
     {
@@ -232,38 +232,43 @@ private:
     std::vector<std::weak_ptr<SharedSegment>> m_segments;
 };
 
-// True when the window's pixels are 24 bits of depth held in 32, least
-// significant byte first, red, green and blue as in a Format_RGB32 image.
-bool holdsRgb32(xcb_connection_t *connection, xcb_window_t window)
+// The screen Qt's windows are made on (the one $DISPLAY names), if its
+// windows hold their pixels as a Format_RGB32 image does: 24 bits of depth
+// in 32, least significant byte first, red, green and blue. Qt makes an
+// opaque window with the screen's own visual, so the root tells, before the
+// canvas's window exists: making it here, before the canvas is sized and
+// made full-screen, would map it the way it was first made on some systems
+// (weston through XWayland placed it as an ordinary window).
+const xcb_screen_t *rgb32Screen(xcb_connection_t *connection)
 {
     const xcb_setup_t *setup = xcb_get_setup(connection);
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
-        return false;
+        return nullptr;
     bool packed = false;
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
         if (f.data->depth == 24)
             packed = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
     if (!packed)
-        return false;
-
-    xcb_get_window_attributes_reply_t *attributes
-        = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
-    xcb_get_geometry_reply_t *geometry
-        = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-    bool rgb = false;
-    if (attributes && geometry && geometry->depth == 24) {
-        for (auto s = xcb_setup_roots_iterator(setup); s.rem && !rgb; xcb_screen_next(&s))
-            for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem && !rgb; xcb_depth_next(&d))
-                for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-                    if (v.data->visual_id == attributes->visual) {
-                        rgb = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000
-                            && v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
-                        break;
-                    }
-    }
-    std::free(attributes);
-    std::free(geometry);
-    return rgb;
+        return nullptr;
+    char *host = nullptr;
+    int display = 0;
+    int number = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &number))
+        number = 0;
+    std::free(host);
+    auto s = xcb_setup_roots_iterator(setup);
+    for (; s.rem && number > 0; --number)
+        xcb_screen_next(&s);
+    if (!s.rem || s.data->root_depth != 24)
+        return nullptr;
+    for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->visual_id == s.data->root_visual)
+                return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000
+                        && v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff
+                    ? s.data
+                    : nullptr;
+    return nullptr;
 }
 
 } // namespace
@@ -282,12 +287,12 @@ std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window)
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return nullptr;
-    const auto id = xcb_window_t(window->winId());
-    if (!holdsRgb32(connection, id))
+    const xcb_screen_t *screen = rgb32Screen(connection);
+    if (!screen)
         return nullptr;
     // The request's length counts 4-byte units; its header takes 24 bytes.
     const std::size_t maxRequestBytes = std::size_t(xcb_get_maximum_request_length(connection)) * 4 - 24;
-    return std::make_unique<X11Presenter>(connection, window, maxRequestBytes);
+    return std::make_unique<X11Presenter>(connection, screen->root, window, maxRequestBytes);
 #endif
 }
 
