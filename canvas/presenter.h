@@ -33,10 +33,12 @@ public:
 };
 
 // An image presenter for window, or null where Qt's backing store is the
-// way to show it: not on X11, or a window whose pixels are not 32-bit RGB as
-// a Format_RGB32 image holds them. With a presenter the window paints on
-// screen (Qt::WA_PaintOnScreen, no paint engine) and calls put from its
-// paint events.
+// way to show it: not on X11, or a screen whose windows' pixels are not
+// 32-bit RGB as a Format_RGB32 image holds them. It does not make the
+// window's native window: the owner makes it once the window is sized and
+// in its state. With a presenter the window paints on screen
+// (Qt::WA_PaintOnScreen, no paint engine) and calls put from its paint
+// events.
 std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window);
 
 } // namespace canvas

@@ -147,6 +147,19 @@ private slots:
         QCOMPARE(Form1::centreOf(twips), centre);
     }
 
+    void theWindowIsNotMadeBeforeLoad()
+    {
+        // A native window made before load sizes the canvas and makes it
+        // full-screen is mapped by some window managers the way it was
+        // first made (weston through XWayland: as an ordinary window).
+        Form1 form;
+        QVERIFY(!form.internalWinId());
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.isFullScreen());
+    }
+
     void loadCoversTheScreenAndFindsItsCentre()
     {
         Form1 form;
