@@ -11,12 +11,14 @@
 #                               not exist, and the benchmark is built in it.
 #
 # Environment: QUORLITH_BENCH_SECONDS, the length of each event-loop
-# measurement (default 1).
+# measurement (default 1); QUORLITH_BENCH_SYSTEMS, which of offscreen, xvfb
+# and weston to run (default all three, for example "weston" alone).
 set -euo pipefail
 
 SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${1:-${QUORLITH_BUILD_DIR:-$SOURCE_DIR/build}}
 SECONDS_EACH=${QUORLITH_BENCH_SECONDS:-1}
+SYSTEMS=" ${QUORLITH_BENCH_SYSTEMS:-offscreen xvfb weston} "
 # The screens of the window-system runs.
 XVFB_SCREENS=(1024x768 3840x2160 7680x4320)
 WESTON_SCREENS=(1024x768 3840x2160)
@@ -135,9 +137,13 @@ on_weston() { # WIDTHxHEIGHT benchmark-options...
     stop_started
 }
 
-echo "== offscreen"
-run_bench "$WORK_DIR/offscreen.log" --seconds "$SECONDS_EACH"
+if [[ $SYSTEMS == *" offscreen "* ]]; then
+    echo "== offscreen"
+    run_bench "$WORK_DIR/offscreen.log" --seconds "$SECONDS_EACH"
+fi
 
+[[ $SYSTEMS == *" xvfb "* ]] || XVFB_SCREENS=()
+[[ $SYSTEMS == *" weston "* ]] || WESTON_SCREENS=()
 for screen in "${XVFB_SCREENS[@]}"; do
     echo
     echo "== Xvfb ${screen}x24 with openbox"

@@ -52,11 +52,13 @@ Form1::Form1(QWidget *parent)
     setAccessibleDescription(QStringLiteral("A click shows the Pattern Maker; Esc asks to quit."));
     desktop::keepOutOfTaskbar(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // The surface's image is the pattern's one full-screen copy. Where the
-    // window system keeps nothing of a window (X11), the canvas shows that
-    // image itself, so Qt allocates no backing store holding a second copy
-    // (127 MiB at 7680 x 4320). Elsewhere the backing store is the way to
-    // show it: a Wayland compositor reads the buffers it is given.
+    // The surface's image is the pattern's one full-screen copy, and the
+    // canvas shows it itself rather than through Qt's backing store. On X11
+    // the window system keeps nothing of a window, so no second copy is kept
+    // (127 MiB at 7680 x 4320); on Wayland the compositor reads buffers the
+    // canvas hands it, and only what changed is copied into them (Qt's
+    // backing store copies a whole screen a frame while the compositor holds
+    // the last one). Elsewhere the backing store shows it.
     m_presenter = canvas::presentImagesItself(this);
     if (m_presenter) {
         setAttribute(Qt::WA_PaintOnScreen);
@@ -216,6 +218,9 @@ void Form1::paintEvent(QPaintEvent *event)
         for (const QRect &r : event->region())
             device += QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toAlignedRect();
         m_presenter->put(m_surface.image(), device);
+        // What the window system could not take yet goes with a later frame.
+        if (m_presenter->hasUnshown() && !m_repaint.isActive())
+            m_repaint.start();
         return;
     }
     QPainter painter(this);
@@ -232,7 +237,12 @@ void Form1::repaintDirty()
         m_repaint.start();
         return;
     }
-    const QRegion dirty = m_surface.takeDirty();
+    QRegion dirty = m_surface.takeDirty();
+    if (m_presenter) {
+        const qreal dpr = m_surface.devicePixelRatio();
+        for (const QRect &r : m_presenter->takeUnshown())
+            dirty += QRectF(r.x() / dpr, r.y() / dpr, r.width() / dpr, r.height() / dpr).toAlignedRect();
+    }
     if (!dirty.isEmpty())
         update(dirty);
 }

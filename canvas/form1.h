@@ -90,7 +90,7 @@ private:
     std::function<void()> m_showDialog;
     std::function<void()> m_splash;
     QMetaObject::Connection m_screenConnection;
-    // Shows the surface's image on X11 without a backing store; null where
-    // Qt's backing store shows it.
+    // Shows the surface's image without Qt's backing store (X11, Wayland);
+    // null where the backing store shows it.
     std::unique_ptr<canvas::ImagePresenter> m_presenter;
 };

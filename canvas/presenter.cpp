@@ -1,5 +1,7 @@
 #include "canvas/presenter.h"
 
+#include "canvas/waylandpresenter.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
@@ -21,6 +23,12 @@
 #include <vector>
 
 namespace canvas {
+
+QRegion ImagePresenter::takeUnshown()
+{
+    return QRegion();
+}
+
 #ifdef QUORLITH_X11
 namespace {
 
@@ -281,6 +289,8 @@ std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window)
     Q_UNUSED(window);
     return nullptr;
 #else
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        return waylandPresenter(window);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

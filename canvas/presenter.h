@@ -3,17 +3,19 @@
 #include <memory>
 
 #include <QImage>
+#include <QRegion>
 
-class QRegion;
 class QWidget;
 
 namespace canvas {
 
-// Shows parts of an image on a window without Qt's backing store, a second
-// copy of the window's pixels as large as the window: the program keeps its
-// image, and the window system shows what it is sent. Only where the system
-// keeps nothing of a window and asks for its content again when another
-// window uncovers it (X11: an Expose, which Qt turns into a paint event).
+// Shows parts of an image on a window without Qt's backing store. On X11
+// the window system keeps nothing of a window and asks for its content again
+// when another window uncovers it (an Expose, which Qt turns into a paint
+// event): the program keeps its image, and the X server shows what it is
+// sent, so no second copy of the window's pixels is kept. On Wayland the
+// compositor reads buffers the program hands it: the presenter keeps them
+// and copies into each only what changed since it was last shown.
 class ImagePresenter
 {
 public:
@@ -30,11 +32,16 @@ public:
     // would block the program until the system caught up. Asks without
     // waiting.
     virtual bool caughtUp() { return true; }
+    // What put could not show yet (the window system still held every
+    // buffer): the owner puts it again once caughtUp.
+    virtual bool hasUnshown() const { return false; }
+    virtual QRegion takeUnshown();
 };
 
 // An image presenter for window, or null where Qt's backing store is the
-// way to show it: not on X11, or a screen whose windows' pixels are not
-// 32-bit RGB as a Format_RGB32 image holds them. It does not make the
+// way to show it: neither X11 nor Wayland, a screen whose windows' pixels
+// are not 32-bit RGB as a Format_RGB32 image holds them, or a fractional
+// scale on Wayland. It does not make the
 // window's native window: the owner makes it once the window is sized and
 // in its state. With a presenter the window paints on screen
 // (Qt::WA_PaintOnScreen, no paint engine) and calls put from its paint

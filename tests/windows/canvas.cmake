@@ -27,3 +27,19 @@ if(CANVAS_TEST_XVFB)
 else()
   message(STATUS "Xvfb not found: the canvas tests run offscreen only")
 endif()
+
+# The buffers the canvas hands a Wayland compositor.
+quorlith_window_test(framebuffers_test SOURCES framebuffers_test.cpp LIBRARIES quorlith_canvas)
+
+# The canvas as a native Wayland client of a headless weston, where it hands
+# the compositor buffers of its own.
+find_program(CANVAS_TEST_WESTON weston)
+if(UNIX AND NOT APPLE AND CANVAS_TEST_WESTON)
+  add_executable(canvas_wayland_test canvas_wayland_test.cpp)
+  target_include_directories(canvas_wayland_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(canvas_wayland_test PRIVATE Qt6::Test quorlith_canvas)
+  quorlith_target(canvas_wayland_test)
+  add_test(NAME canvas_test_wayland
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-weston.sh $<TARGET_FILE:canvas_wayland_test>)
+  set_tests_properties(canvas_test_wayland PROPERTIES LABELS window TIMEOUT 300 ENVIRONMENT "QT_FONT_DPI=96")
+endif()

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace canvas {
+
+// The buffers a compositor reads a window's content from, each kept equal
+// to an image by copying only what changed in it. A buffer handed over is
+// the compositor's until it gives it back, and a compositor may keep the
+// last one it was given until it has the next: the next frame then goes
+// into another buffer, brought up to date with everything that changed
+// since that one was last handed over, not copied whole.
+class FrameBuffers
+{
+public:
+    struct Buffer
+    {
+        virtual ~Buffer() = default;
+        // The buffer's memory, a Format_RGB32 image as large as the window.
+        QImage pixels;
+        // Handed over and not yet given back.
+        bool busy = false;
+        // Where the buffer is behind the image.
+        QRegion stale;
+    };
+    // Makes a buffer of the given size in pixels, or null.
+    using Allocate = std::function<std::unique_ptr<Buffer>(QSize)>;
+
+    // At most most buffers are kept at once.
+    FrameBuffers(Allocate allocate, std::size_t most);
+
+    // The buffer to hand over with the next frame, made equal to image (a
+    // Format_RGB32 image), where changed is what changed in image since the
+    // last call: marked busy. Null while every buffer is held and no other
+    // may be made; what changed is kept in mind all the same.
+    Buffer *next(const QImage &image, const QRegion &changed);
+    // The compositor gave buffer back.
+    static void release(Buffer *buffer) { buffer->busy = false; }
+    // Whether next would find a buffer for an image of size.
+    bool canTake(QSize size) const;
+
+private:
+    Allocate m_allocate;
+    std::size_t m_most;
+    std::vector<std::unique_ptr<Buffer>> m_buffers;
+};
+
+} // namespace canvas

@@ -1,0 +1,184 @@
+// The buffers the canvas hands a Wayland compositor: whatever the compositor
+// holds and gives back, every buffer handed over shows the whole image, and
+// only what changed is copied into it.
+
+#include "canvas/framebuffers.h"
+
+#include "testmain.h"
+
+#include <QPainter>
+
+#include <vector>
+
+using canvas::FrameBuffers;
+
+namespace {
+
+// Memory no frame has written yet: a buffer showing it shows garbage.
+constexpr QRgb unwritten = 0xffdeadbe;
+
+struct Compositor
+{
+    enum Policy {
+        // Copies each buffer when it is handed over and gives it back at
+        // once (GNOME, Plasma).
+        ReleasesAtOnce,
+        // Reads the buffer it shows until it has the next (weston's pixman
+        // renderer).
+        HoldsTheShownOne,
+    };
+    Policy policy;
+    FrameBuffers::Buffer *shown = nullptr;
+
+    void handOver(FrameBuffers::Buffer *buffer)
+    {
+        if (policy == ReleasesAtOnce) {
+            FrameBuffers::release(buffer);
+            return;
+        }
+        if (shown && shown != buffer)
+            FrameBuffers::release(shown);
+        shown = buffer;
+    }
+};
+
+class FrameBuffersTest : public QObject
+{
+    Q_OBJECT
+
+    int m_made = 0;
+
+    FrameBuffers buffers(std::size_t most)
+    {
+        return FrameBuffers(
+            [this](QSize size) {
+                auto buffer = std::make_unique<FrameBuffers::Buffer>();
+                buffer->pixels = QImage(size, QImage::Format_RGB32);
+                buffer->pixels.fill(unwritten);
+                ++m_made;
+                return buffer;
+            },
+            most);
+    }
+
+    static QImage blackImage(QSize size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        return image;
+    }
+
+    static void paint(QImage &image, const QRect &r, QColor colour)
+    {
+        QPainter(&image).fillRect(r, colour);
+    }
+
+private slots:
+    void init() { m_made = 0; }
+
+    void everyFrameShowsTheWholeImage_data()
+    {
+        QTest::addColumn<int>("policy");
+        QTest::newRow("released at once") << int(Compositor::ReleasesAtOnce);
+        QTest::newRow("shown one held") << int(Compositor::HoldsTheShownOne);
+    }
+    void everyFrameShowsTheWholeImage()
+    {
+        QFETCH(int, policy);
+        Compositor compositor{Compositor::Policy(policy)};
+        FrameBuffers frames = buffers(2);
+        QImage image = blackImage(QSize(40, 30));
+        FrameBuffers::Buffer *first = frames.next(image, image.rect());
+        QVERIFY(first);
+        QCOMPARE(first->pixels, image);
+        compositor.handOver(first);
+
+        // Changes that overlap, and one frame that changes nothing.
+        const std::vector<std::pair<QRect, QColor>> changes = {
+            {QRect(0, 0, 10, 10), Qt::red},    {QRect(5, 5, 20, 3), Qt::green},   {QRect(), Qt::black},
+            {QRect(30, 20, 10, 10), Qt::blue}, {QRect(0, 0, 40, 30), Qt::white}, {QRect(12, 12, 1, 1), Qt::red},
+        };
+        for (const auto &[rect, colour] : changes) {
+            if (!rect.isEmpty())
+                paint(image, rect, colour);
+            FrameBuffers::Buffer *buffer = frames.next(image, rect);
+            QVERIFY(buffer);
+            QCOMPARE(buffer->pixels, image);
+            compositor.handOver(buffer);
+        }
+        // Where the compositor gives buffers back at once, one is enough.
+        QCOMPARE(m_made, policy == Compositor::ReleasesAtOnce ? 1 : 2);
+    }
+
+    void onlyWhatChangedIsCopied()
+    {
+        FrameBuffers frames = buffers(2);
+        QImage image = blackImage(QSize(40, 30));
+        FrameBuffers::Buffer *a = frames.next(image, image.rect());
+        FrameBuffers::Buffer *b = frames.next(image, QRegion()); // a still held
+        QVERIFY(a && b && a != b);
+        FrameBuffers::release(a);
+        // A mark in a's memory where the image has not changed since a was
+        // handed over: a whole copy would wipe it out.
+        a->pixels.setPixel(39, 29, qRgb(1, 2, 3));
+        paint(image, QRect(0, 0, 4, 4), Qt::red);
+        QCOMPARE(frames.next(image, QRect(0, 0, 4, 4)), a);
+        QCOMPARE(a->pixels.pixel(39, 29), qRgb(1, 2, 3));
+        QCOMPARE(a->pixels.copy(0, 0, 4, 4), image.copy(0, 0, 4, 4));
+    }
+
+    void whileEveryBufferIsHeldNothingIsLost()
+    {
+        FrameBuffers frames = buffers(2);
+        QImage image = blackImage(QSize(40, 30));
+        FrameBuffers::Buffer *a = frames.next(image, image.rect());
+        FrameBuffers::Buffer *b = frames.next(image, QRegion());
+        QVERIFY(a && b);
+        QVERIFY(!frames.canTake(image.size()));
+        // Two changes while the compositor holds both: no buffer for them,
+        // none made beyond the two.
+        paint(image, QRect(1, 1, 5, 5), Qt::red);
+        QVERIFY(!frames.next(image, QRect(1, 1, 5, 5)));
+        paint(image, QRect(20, 10, 5, 5), Qt::green);
+        QVERIFY(!frames.next(image, QRect(20, 10, 5, 5)));
+        QCOMPARE(m_made, 2);
+
+        FrameBuffers::release(b);
+        QVERIFY(frames.canTake(image.size()));
+        // The next frame, with nothing new, still brings both changes.
+        QCOMPARE(frames.next(image, QRegion()), b);
+        QCOMPARE(b->pixels, image);
+        FrameBuffers::release(a);
+        QCOMPARE(frames.next(image, QRegion()), a);
+        QCOMPARE(a->pixels, image);
+    }
+
+    void aNewSizeReplacesTheBuffersOnceGivenBack()
+    {
+        FrameBuffers frames = buffers(2);
+        QImage small = blackImage(QSize(40, 30));
+        FrameBuffers::Buffer *held = frames.next(small, small.rect());
+        FrameBuffers::Buffer *free = frames.next(small, QRegion());
+        QVERIFY(held && free);
+        FrameBuffers::release(free);
+
+        // The screen grew: the free small buffer goes, the held one stays
+        // until given back, and never more than two are kept.
+        QImage large = blackImage(QSize(64, 48));
+        paint(large, QRect(50, 40, 5, 5), Qt::red);
+        FrameBuffers::Buffer *first = frames.next(large, large.rect());
+        QVERIFY(first);
+        QCOMPARE(first->pixels, large);
+        QVERIFY(!frames.next(large, QRegion()));
+        QCOMPARE(m_made, 3);
+        FrameBuffers::release(held);
+        FrameBuffers::Buffer *second = frames.next(large, QRegion());
+        QVERIFY(second && second != first);
+        QCOMPARE(second->pixels, large);
+    }
+};
+
+} // namespace
+
+QUORLITH_WINDOW_TEST_MAIN(FrameBuffersTest)
+#include "framebuffers_test.moc"
