@@ -42,4 +42,10 @@ if(UNIX AND NOT APPLE AND CANVAS_TEST_WESTON)
   add_test(NAME canvas_test_wayland
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-weston.sh $<TARGET_FILE:canvas_wayland_test>)
   set_tests_properties(canvas_test_wayland PROPERTIES LABELS window TIMEOUT 300 ENVIRONMENT "QT_FONT_DPI=96")
+  if(QUORLITH_SANITIZE)
+    # Leak reports with whole stacks, through libwayland (no frame pointers),
+    # so Qt's own leaks at exit are told apart from the program's.
+    set_property(TEST canvas_test_wayland APPEND PROPERTY ENVIRONMENT
+                 "ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0")
+  endif()
 endif()
