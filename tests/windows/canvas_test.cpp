@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "paintcounter.h"
+
 #include "canvas/form1.h"
 #include "dialog/patternsettings.h"
 #include "ui/messagebox.h"
@@ -330,25 +332,10 @@ private slots:
         setDefaults(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        int paints = 0;
-        struct PaintCounter : QObject
-        {
-            int &count;
-            explicit PaintCounter(int &c)
-                : count(c)
-            {
-            }
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                count += event->type() == QEvent::Paint;
-                return false;
-            }
-        } counter(paints);
-        form.installEventFilter(&counter);
+        const PaintCounter paints(&form);
         form.Main();
         // Repaints come at the display's pace while the run draws.
-        QTRY_VERIFY(paints >= 3);
-        form.removeEventFilter(&counter);
+        QTRY_VERIFY(paints.count() >= 3);
     }
 
     // The canvas repaints only the tiles that changed; what it shows must

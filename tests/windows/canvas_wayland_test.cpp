@@ -4,6 +4,8 @@
 
 #include "testmain.h"
 
+#include "paintcounter.h"
+
 #include "canvas/form1.h"
 #include "dialog/patternsettings.h"
 
@@ -94,26 +96,13 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-        int paints = 0;
-        struct PaintCounter : QObject
         {
-            int &count;
-            explicit PaintCounter(int &count)
-                : count(count)
-            {
-            }
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                count += event->type() == QEvent::Paint;
-                return false;
-            }
-        } counter(paints);
-        form.installEventFilter(&counter);
-        form.Main();
-        // Frames keep going out as the compositor shows them: a presenter
-        // that never heard a frame was shown would stop after the first.
-        QTRY_VERIFY_WITH_TIMEOUT(paints >= 10, 10000);
-        form.removeEventFilter(&counter);
+            const PaintCounter paints(&form);
+            form.Main();
+            // Frames keep going out as the compositor shows them: a presenter
+            // that never heard a frame was shown would stop after the first.
+            QTRY_VERIFY_WITH_TIMEOUT(paints.count() >= 10, 10000);
+        }
         QVERIFY(form.stepper().stepCount() > 1000);
 
         bool held = false;
