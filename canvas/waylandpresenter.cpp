@@ -62,6 +62,7 @@ public:
     {
         if (m_frame)
             wl_callback_destroy(m_frame);
+        // The buffers' proxies live on the queue: they go before it.
         m_buffers = FrameBuffers({}, 1);
         wl_shm_destroy(m_shm);
         wl_event_queue_destroy(m_queue);

@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "paintcounter.h"
+#include "canvaswatch.h"
 
 #include "canvas/form1.h"
 #include "dialog/patternsettings.h"
@@ -97,23 +97,6 @@ private:
         form.CenterX = 7680;
         form.CenterY = 5760;
         applySettings(PatternSettings(), form);
-    }
-
-    // Waits until done() holds, at most 5 s, in a nested event loop as a
-    // modal box runs one: a run stays frozen meanwhile.
-    static bool waitInModalLoop(const std::function<bool()> &done)
-    {
-        QEventLoop loop;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-            if (done())
-                loop.quit();
-        });
-        look.start(5);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        if (!done())
-            loop.exec();
-        return done();
     }
 
     // Runs the event loop until the run has done at least `steps` more steps.

@@ -4,19 +4,17 @@
 
 #include "testmain.h"
 
-#include "paintcounter.h"
+#include "canvaswatch.h"
 
 #include "canvas/form1.h"
 #include "dialog/patternsettings.h"
 
 #include <QBackingStore>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -55,24 +53,6 @@ bool aBufferHolds(const QImage &image)
     return false;
 }
 
-// Waits until done() holds, at most 5 s, in a nested event loop, as a modal
-// box runs one: the run stays frozen meanwhile, while the canvas still
-// repaints and the compositor's events are handled.
-bool waitWithTheRunFrozen(const std::function<bool()> &done)
-{
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    look.start(5);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
 } // namespace
 
 class CanvasWaylandTest : public QObject
@@ -108,7 +88,7 @@ private slots:
         bool held = false;
         QImage kept;
         QTimer::singleShot(0, &form, [&] {
-            held = waitWithTheRunFrozen([&] { return !form.surface().isDirty() && aBufferHolds(form.surface().image()); });
+            held = waitInModalLoop([&] { return !form.surface().isDirty() && aBufferHolds(form.surface().image()); });
             kept = form.surface().image().copy();
         });
         QTRY_VERIFY(!kept.isNull());
