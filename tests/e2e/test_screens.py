@@ -222,9 +222,11 @@ def light_face(shot, rect):
     return (rgb, count) if light else (None, 0)
 
 
-def dark_text(shot):
-    """How many pixels are dark enough to be the dialog's captions."""
-    return int(np.all(shot.pixels < 100, axis=2).sum())
+def dark_text(shot, rect=None):
+    """How many pixels of the rectangle (default: the whole shot) are dark
+    enough to be the dialog's captions."""
+    part, _, _ = shot.area(rect)
+    return int(np.all(part < 100, axis=2).sum())
 
 
 def start_and_ring(desktop, program):
@@ -233,7 +235,9 @@ def start_and_ring(desktop, program):
     def canvas_and_dialog():
         shot = desktop.screenshot("dialog")
         face, count = light_face(shot, FIRST_OUTPUT)
-        return face if face and count >= FIRST_OUTPUT.w * FIRST_OUTPUT.h // 3 and dark_text(shot) > 1000 else None
+        # On the first output: the second one's panel is dark too.
+        return face if face and count >= FIRST_OUTPUT.w * FIRST_OUTPUT.h // 3 \
+            and dark_text(shot, FIRST_OUTPUT) > 1000 else None
 
     face = wait_until(canvas_and_dialog, START_TIMEOUT, interval=0.3)
     assert face, f"the canvas with the dialog did not show on the first output; the program {program.state()} " \
