@@ -5,11 +5,15 @@
 #   start_openbox WORK_DIR                  on $DISPLAY
 #
 # The server picks a free display number itself (-displayfd), so parallel
-# runs never race for one; start_xvfb returns once it accepts clients, with
-# xvfb_display (":N") and xvfb_pid set, its log in WORK_DIR/xvfb.log. When it
-# does not start it prints the log and fails. start_openbox returns once
+# runs never race for one. It does not reset when its last client leaves
+# (-noreset): a reset closes a client whose connection is still being set
+# up, and openbox's first connection would race the readiness checks' short
+# ones. start_xvfb returns once the server accepts clients, with
+# xvfb_display (":N") and xvfb_pid set, its log in WORK_DIR/xvfb.log; when
+# it does not start it prints the log and fails. start_openbox returns once
 # openbox manages windows, with openbox_pid set, its log in
-# WORK_DIR/openbox.log. Stopping them is the caller's.
+# WORK_DIR/openbox.log; when it does not, it prints both logs. Stopping
+# them is the caller's.
 #
 # Used by with-xvfb.sh, the package test and the benchmark.
 
@@ -21,7 +25,7 @@ start_xvfb() { # work_dir [screen [more Xvfb arguments...]]
     server=$(program Xvfb) || return 1
     rm -f "$work/xvfb.display"
     mkfifo "$work/xvfb.display"
-    "$server" -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$work/xvfb.display" 2>"$work/xvfb.log" &
+    "$server" -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" 3>"$work/xvfb.display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     # Xvfb writes the number once it accepts clients; a server that ends
     # first closes the pipe, and the read fails at once.
@@ -47,5 +51,7 @@ start_openbox() { # work_dir
     done
     echo "openbox did not start on $DISPLAY:" >&2
     cat "$work/openbox.log" >&2
+    echo "the X server's log:" >&2
+    cat "$work/xvfb.log" >&2
     return 1
 }
