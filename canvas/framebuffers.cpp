@@ -40,26 +40,50 @@ FrameBuffers::Buffer *FrameBuffers::next(const QImage &image, const QRegion &cha
         auto made = m_allocate(image.size());
         if (!made || made->pixels.size() != image.size())
             return nullptr;
-        made->stale = image.rect();
+        // A new buffer is black already, and so is most of a run's screen
+        // when it starts: only the rows with something on them are copied.
+        // Copying the rest would touch every page of a buffer the size of
+        // the screen (32 MiB at 3840 x 2160) for nothing.
+        copyAllButBlackRows(image, *made);
+        made->busy = true;
         buffer = made.get();
         m_buffers.push_back(std::move(made));
+        return buffer;
     }
     if (!buffer)
         return nullptr;
 
-    const std::size_t bytesPerPixel = 4;
-    for (const QRect &part : buffer->stale) {
-        const QRect r = part.intersected(image.rect());
-        if (r.isEmpty())
-            continue;
-        const std::size_t rowBytes = std::size_t(r.width()) * bytesPerPixel;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memcpy(buffer->pixels.scanLine(y) + std::size_t(r.x()) * bytesPerPixel,
-                        image.constScanLine(y) + std::size_t(r.x()) * bytesPerPixel, rowBytes);
-    }
+    for (const QRect &part : buffer->stale)
+        copy(image, *buffer, part.intersected(image.rect()));
     buffer->stale = QRegion();
     buffer->busy = true;
     return buffer;
+}
+
+void FrameBuffers::copy(const QImage &image, Buffer &buffer, const QRect &part)
+{
+    if (part.isEmpty())
+        return;
+    const std::size_t bytesPerPixel = 4;
+    const std::size_t rowBytes = std::size_t(part.width()) * bytesPerPixel;
+    const std::size_t offset = std::size_t(part.x()) * bytesPerPixel;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        std::memcpy(buffer.pixels.scanLine(y) + offset, image.constScanLine(y) + offset, rowBytes);
+}
+
+void FrameBuffers::copyAllButBlackRows(const QImage &image, Buffer &buffer)
+{
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        // The colour bits of every pixel or'ed together: no branch in the
+        // loop, so the compiler reads the row a vector at a time.
+        quint32 colours = 0;
+        for (int x = 0; x < width; ++x)
+            colours |= row[x];
+        if (colours & 0x00ffffff)
+            copy(image, buffer, QRect(0, y, width, 1));
+    }
 }
 
 } // namespace canvas

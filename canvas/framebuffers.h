@@ -29,7 +29,8 @@ public:
         // Where the buffer is behind the image.
         QRegion stale;
     };
-    // Makes a buffer of the given size in pixels, or null.
+    // Makes a buffer of the given size in pixels, all bits zero (black, as a
+    // Format_RGB32 image shows it), or null.
     using Allocate = std::function<std::unique_ptr<Buffer>(QSize)>;
 
     // At most most buffers are kept at once.
@@ -46,6 +47,9 @@ public:
     bool canTake(QSize size) const;
 
 private:
+    static void copy(const QImage &image, Buffer &buffer, const QRect &part);
+    static void copyAllButBlackRows(const QImage &image, Buffer &buffer);
+
     Allocate m_allocate;
     std::size_t m_most;
     std::vector<std::unique_ptr<Buffer>> m_buffers;

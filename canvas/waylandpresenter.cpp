@@ -152,6 +152,7 @@ private:
         const std::size_t bytes = stride * std::size_t(size.height());
         if (bytes > std::size_t(std::numeric_limits<std::int32_t>::max()))
             return nullptr;
+        // A new memory file reads as zeros: the black FrameBuffers expects.
         const int fd = memfd_create("quorlith-canvas", MFD_CLOEXEC);
         if (fd < 0)
             return nullptr;

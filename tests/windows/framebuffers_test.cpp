@@ -8,14 +8,13 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 using canvas::FrameBuffers;
 
 namespace {
-
-// Memory no frame has written yet: a buffer showing it shows garbage.
-constexpr QRgb unwritten = 0xffdeadbe;
 
 struct Compositor
 {
@@ -53,8 +52,10 @@ class FrameBuffersTest : public QObject
         return FrameBuffers(
             [this](QSize size) {
                 auto buffer = std::make_unique<FrameBuffers::Buffer>();
+                // New memory, as the system gives it: all bits zero.
                 buffer->pixels = QImage(size, QImage::Format_RGB32);
-                buffer->pixels.fill(unwritten);
+                // (QImage::fill would make the pixels opaque.)
+                std::memset(buffer->pixels.bits(), 0, std::size_t(buffer->pixels.sizeInBytes()));
                 ++m_made;
                 return buffer;
             },
@@ -108,6 +109,25 @@ private slots:
         }
         // Where the compositor gives buffers back at once, one is enough.
         QCOMPARE(m_made, policy == Compositor::ReleasesAtOnce ? 1 : 2);
+    }
+
+    void aNewBufferTakesOnlyTheRowsWithSomethingOnThem()
+    {
+        FrameBuffers frames = buffers(2);
+        // Black as the canvas clears to it: opaque, unlike the new memory.
+        QImage image = blackImage(QSize(40, 30));
+        paint(image, QRect(7, 5, 1, 1), Qt::red);
+        paint(image, QRect(0, 20, 3, 2), QColor(0, 0, 1));
+        FrameBuffers::Buffer *buffer = frames.next(image, image.rect());
+        QVERIFY(buffer);
+        QCOMPARE(buffer->pixels, image);
+        // The black rows were not written: their memory is still all zero.
+        for (int y = 0; y < image.height(); ++y) {
+            const bool drawn = y == 5 || y == 20 || y == 21;
+            const auto *row = reinterpret_cast<const quint32 *>(buffer->pixels.constScanLine(y));
+            const bool untouched = std::all_of(row, row + image.width(), [](quint32 p) { return p == 0; });
+            QVERIFY2(untouched != drawn, qPrintable(QStringLiteral("row %1").arg(y)));
+        }
     }
 
     void onlyWhatChangedIsCopied()
