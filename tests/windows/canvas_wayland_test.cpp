@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -43,13 +44,20 @@ std::vector<Mapping> canvasBuffers()
     return found;
 }
 
-// Whether one of the buffers holds exactly image's pixels.
+// Whether one of the buffers holds exactly image's colours. The compositor
+// reads them as XRGB8888 and ignores the top byte, which a buffer's new
+// memory holds as zero where the image's opaque black has 0xff.
 bool aBufferHolds(const QImage &image)
 {
-    const std::size_t bytes = std::size_t(image.sizeInBytes());
-    for (const Mapping &m : canvasBuffers())
-        if (m.bytes >= bytes && std::memcmp(m.start, image.constBits(), bytes) == 0)
+    const std::size_t pixels = std::size_t(image.width()) * std::size_t(image.height());
+    const auto *wanted = reinterpret_cast<const quint32 *>(image.constBits());
+    for (const Mapping &m : canvasBuffers()) {
+        if (m.bytes < pixels * 4 || image.bytesPerLine() != image.width() * 4)
+            continue;
+        const auto *held = reinterpret_cast<const quint32 *>(m.start);
+        if (std::equal(held, held + pixels, wanted, [](quint32 a, quint32 b) { return ((a ^ b) & 0xffffff) == 0; }))
             return true;
+    }
     return false;
 }
 
