@@ -402,9 +402,15 @@ BETWEEN_PANELS = Rect(0, 40, SCREEN_WIDTH, SCREEN_HEIGHT - 80)
 def check_about(desktop, program, before):
     """The About box shows; returns where it changed the screen."""
     def shown():
+        # A box of at least 300 x 200 pixels, half of them new: the dialog's
+        # title greying and the pointer moving change a few hundred pixels
+        # whose surrounding box may be as large (mutter deactivates the
+        # dialog a moment before the About box shows).
         shot = desktop.screenshot("about")
         changed = shot.diff_bbox(before, 0, BETWEEN_PANELS)
-        return (shot, changed) if changed and changed.w >= 300 and changed.h >= 200 else None
+        enough = changed and changed.w >= 300 and changed.h >= 200 and \
+            shot.diff(before, 0, BETWEEN_PANELS) >= 300 * 200 // 2
+        return (shot, changed) if enough else None
 
     found = wait_until(shown, 5, interval=0.2)
     assert found, f"Help > About showed no About box ({desktop.screenshot('no-about').path})"
