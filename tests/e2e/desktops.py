@@ -893,9 +893,11 @@ class TwoOutputWeston(Weston):
                 f"weston's window of output {index} did not move beside the first: {outer.geometry(window)}"
         return compositor
 
-    def park_pointer(self):
-        # On the last output, away from the first.
-        self.move_pointer(self.OUTPUTS * SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1)
+    # The pointer parks on the first output, as the base class parks it, in
+    # its corner: the user works there. weston places a new window on the
+    # output of the keyboard's window or, before one has the keyboard, of
+    # the pointer's (weston 14 put the dialog on the second output when the
+    # pointer waited there).
 
 
 DESKTOPS = {
