@@ -53,27 +53,42 @@ FrameBuffers::Buffer *FrameBuffers::next(const QImage &image, const QRegion &cha
     if (!buffer)
         return nullptr;
 
-    for (const QRect &part : buffer->stale)
-        copy(image, *buffer, part.intersected(image.rect()));
+    copy(image, *buffer, buffer->stale.intersected(image.rect()));
     buffer->stale = QRegion();
     buffer->busy = true;
     return buffer;
 }
 
-void FrameBuffers::copy(const QImage &image, Buffer &buffer, const QRect &part)
+void FrameBuffers::copy(const QImage &image, Buffer &buffer, const QRegion &parts)
 {
-    if (part.isEmpty())
-        return;
+    // The rows the parts cover, in runs of adjacent rows: a region's
+    // rectangles come top to bottom, band by band.
+    int first = 0;
+    int last = -2;
+    for (const QRect &part : parts) {
+        if (part.top() > last + 1) {
+            if (last >= first)
+                buffer.aboutToWrite(first, last);
+            first = part.top();
+        }
+        last = std::max(last, part.bottom());
+    }
+    if (last >= first)
+        buffer.aboutToWrite(first, last);
+
     const std::size_t bytesPerPixel = 4;
-    const std::size_t rowBytes = std::size_t(part.width()) * bytesPerPixel;
-    const std::size_t offset = std::size_t(part.x()) * bytesPerPixel;
-    for (int y = part.top(); y <= part.bottom(); ++y)
-        std::memcpy(buffer.pixels.scanLine(y) + offset, image.constScanLine(y) + offset, rowBytes);
+    for (const QRect &part : parts) {
+        const std::size_t rowBytes = std::size_t(part.width()) * bytesPerPixel;
+        const std::size_t offset = std::size_t(part.x()) * bytesPerPixel;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::memcpy(buffer.pixels.scanLine(y) + offset, image.constScanLine(y) + offset, rowBytes);
+    }
 }
 
 void FrameBuffers::copyAllButBlackRows(const QImage &image, Buffer &buffer)
 {
     const int width = image.width();
+    QRegion drawn;
     for (int y = 0; y < image.height(); ++y) {
         const auto *row = reinterpret_cast<const quint32 *>(image.constScanLine(y));
         // The colour bits of every pixel or'ed together: no branch in the
@@ -82,8 +97,9 @@ void FrameBuffers::copyAllButBlackRows(const QImage &image, Buffer &buffer)
         for (int x = 0; x < width; ++x)
             colours |= row[x];
         if (colours & 0x00ffffff)
-            copy(image, buffer, QRect(0, y, width, 1));
+            drawn += QRect(0, y, width, 1);
     }
+    copy(image, buffer, drawn);
 }
 
 } // namespace canvas

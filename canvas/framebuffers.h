@@ -28,6 +28,10 @@ public:
         bool busy = false;
         // Where the buffer is behind the image.
         QRegion stale;
+        // Rows first to last (inclusive) are about to be written. Memory
+        // the system gives a page at a time, on the first write to each,
+        // may take them all in one go here.
+        virtual void aboutToWrite(int first, int last) { (void)first, (void)last; }
     };
     // Makes a buffer of the given size in pixels, all bits zero (black, as a
     // Format_RGB32 image shows it), or null.
@@ -47,7 +51,7 @@ public:
     bool canTake(QSize size) const;
 
 private:
-    static void copy(const QImage &image, Buffer &buffer, const QRect &part);
+    static void copy(const QImage &image, Buffer &buffer, const QRegion &parts);
     static void copyAllButBlackRows(const QImage &image, Buffer &buffer);
 
     Allocate m_allocate;

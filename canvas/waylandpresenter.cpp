@@ -18,10 +18,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace canvas {
 namespace {
@@ -36,6 +39,42 @@ struct ShmBuffer final : FrameBuffers::Buffer
     wl_buffer *buffer = nullptr;
     void *memory = MAP_FAILED;
     std::size_t bytes = 0;
+    // Rows whose pages are in memory already.
+    std::vector<bool> rowsInMemory;
+
+    // The system gives a memory file's pages one at a time, each on the
+    // first write to it, and a page fault costs about as much as copying
+    // the page (measured in a 4K run whose first frames change the whole
+    // screen). One call takes all the rows' pages at once; the rows never
+    // written, most of the screen in most runs, take no memory still.
+    void aboutToWrite(int first, int last) override
+    {
+        const std::size_t stride = std::size_t(pixels.bytesPerLine());
+        int y = first;
+        while (y <= last) {
+            if (rowsInMemory[std::size_t(y)]) {
+                ++y;
+                continue;
+            }
+            const int from = y;
+            while (y <= last && !rowsInMemory[std::size_t(y)])
+                rowsInMemory[std::size_t(y++)] = true;
+            populate(std::size_t(from) * stride, std::size_t(y) * stride);
+        }
+    }
+
+    // Bytes begin to end of the memory in memory, whole pages; where the
+    // system cannot (Linux before 5.14), the first writes fault as ever.
+    void populate(std::size_t begin, std::size_t end)
+    {
+        static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+        begin -= begin % page;
+        end = std::min(bytes, (end + page - 1) / page * page);
+        if (canPopulate && madvise(static_cast<char *>(memory) + begin, end - begin, MADV_POPULATE_WRITE) != 0
+            && errno == EINVAL)
+            canPopulate = false;
+    }
+    static inline bool canPopulate = true;
 
     ~ShmBuffer() override
     {
@@ -164,6 +203,7 @@ private:
             return nullptr;
         }
         made->bytes = bytes;
+        made->rowsInMemory.assign(std::size_t(size.height()), false);
         wl_shm_pool *pool = wl_shm_create_pool(m_shm, fd, std::int32_t(bytes));
         made->buffer = wl_shm_pool_create_buffer(pool, 0, size.width(), size.height(), std::int32_t(stride),
                                                  WL_SHM_FORMAT_XRGB8888);

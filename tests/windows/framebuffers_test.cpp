@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 using canvas::FrameBuffers;
@@ -41,17 +42,30 @@ struct Compositor
     }
 };
 
+// A buffer that remembers the rows it was told are about to be written.
+struct Buffer final : FrameBuffers::Buffer
+{
+    std::set<int> announced;
+    void aboutToWrite(int first, int last) override
+    {
+        for (int y = first; y <= last; ++y)
+            announced.insert(y);
+    }
+};
+
 class FrameBuffersTest : public QObject
 {
     Q_OBJECT
 
     int m_made = 0;
+    std::vector<Buffer *> m_buffers;
 
     FrameBuffers buffers(std::size_t most)
     {
         return FrameBuffers(
             [this](QSize size) {
-                auto buffer = std::make_unique<FrameBuffers::Buffer>();
+                auto buffer = std::make_unique<Buffer>();
+                m_buffers.push_back(buffer.get());
                 // New memory, as the system gives it: all bits zero.
                 buffer->pixels = QImage(size, QImage::Format_RGB32);
                 // (QImage::fill would make the pixels opaque.)
@@ -75,7 +89,11 @@ class FrameBuffersTest : public QObject
     }
 
 private slots:
-    void init() { m_made = 0; }
+    void init()
+    {
+        m_made = 0;
+        m_buffers.clear();
+    }
 
     void everyFrameShowsTheWholeImage_data()
     {
@@ -102,9 +120,21 @@ private slots:
         for (const auto &[rect, colour] : changes) {
             if (!rect.isEmpty())
                 paint(image, rect, colour);
+            std::vector<QImage> before;
+            for (Buffer *b : m_buffers) {
+                before.push_back(b->pixels.copy());
+                b->announced.clear();
+            }
             FrameBuffers::Buffer *buffer = frames.next(image, rect);
             QVERIFY(buffer);
             QCOMPARE(buffer->pixels, image);
+            // Every row written was announced first.
+            for (std::size_t i = 0; i < before.size(); ++i)
+                for (int y = 0; y < image.height(); ++y)
+                    if (std::memcmp(before[i].constScanLine(y), m_buffers[i]->pixels.constScanLine(y),
+                                    std::size_t(image.bytesPerLine()))
+                        != 0)
+                        QVERIFY2(m_buffers[i]->announced.count(y), qPrintable(QStringLiteral("row %1").arg(y)));
             compositor.handOver(buffer);
         }
         // Where the compositor gives buffers back at once, one is enough.
@@ -128,6 +158,9 @@ private slots:
             const bool untouched = std::all_of(row, row + image.width(), [](quint32 p) { return p == 0; });
             QVERIFY2(untouched != drawn, qPrintable(QStringLiteral("row %1").arg(y)));
         }
+        // Nor were they announced: a buffer takes memory for them only when
+        // something is drawn there.
+        QCOMPARE(m_buffers.front()->announced, (std::set<int>{5, 20, 21}));
     }
 
     void onlyWhatChangedIsCopied()
