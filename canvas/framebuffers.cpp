@@ -61,21 +61,7 @@ FrameBuffers::Buffer *FrameBuffers::next(const QImage &image, const QRegion &cha
 
 void FrameBuffers::copy(const QImage &image, Buffer &buffer, const QRegion &parts)
 {
-    // The rows the parts cover, in runs of adjacent rows: a region's
-    // rectangles come top to bottom, band by band.
-    int first = 0;
-    int last = -2;
-    for (const QRect &part : parts) {
-        if (part.top() > last + 1) {
-            if (last >= first)
-                buffer.aboutToWrite(first, last);
-            first = part.top();
-        }
-        last = std::max(last, part.bottom());
-    }
-    if (last >= first)
-        buffer.aboutToWrite(first, last);
-
+    buffer.aboutToWrite(parts);
     const std::size_t bytesPerPixel = 4;
     for (const QRect &part : parts) {
         const std::size_t rowBytes = std::size_t(part.width()) * bytesPerPixel;

@@ -28,10 +28,10 @@ public:
         bool busy = false;
         // Where the buffer is behind the image.
         QRegion stale;
-        // Rows first to last (inclusive) are about to be written. Memory
-        // the system gives a page at a time, on the first write to each,
-        // may take them all in one go here.
-        virtual void aboutToWrite(int first, int last) { (void)first, (void)last; }
+        // The pixels of parts are about to be written. Memory the system
+        // gives a page at a time, on the first write to each, may take
+        // them all in one go here.
+        virtual void aboutToWrite(const QRegion &parts) { (void)parts; }
     };
     // Makes a buffer of the given size in pixels, all bits zero (black, as a
     // Format_RGB32 image shows it), or null.

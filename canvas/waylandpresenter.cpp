@@ -39,40 +39,57 @@ struct ShmBuffer final : FrameBuffers::Buffer
     wl_buffer *buffer = nullptr;
     void *memory = MAP_FAILED;
     std::size_t bytes = 0;
-    // Rows whose pages are in memory already.
-    std::vector<bool> rowsInMemory;
+    // Which of the buffer's pages are in memory already.
+    std::vector<bool> pagesInMemory;
 
     // The system gives a memory file's pages one at a time, each on the
     // first write to it, and a page fault costs about as much as copying
     // the page (measured in a 4K run whose first frames change the whole
-    // screen). One call takes all the rows' pages at once; the rows never
-    // written, most of the screen in most runs, take no memory still.
-    void aboutToWrite(int first, int last) override
+    // screen). The pages under parts that are not in memory yet are taken
+    // in as few calls as there are runs of them; the pages never written,
+    // most of the screen in most runs, still take no memory.
+    void aboutToWrite(const QRegion &parts) override
     {
+        if (!canPopulate)
+            return;
         const std::size_t stride = std::size_t(pixels.bytesPerLine());
-        int y = first;
-        while (y <= last) {
-            if (rowsInMemory[std::size_t(y)]) {
-                ++y;
-                continue;
+        std::vector<std::size_t> missing;
+        for (const QRect &part : parts) {
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                const std::size_t begin = std::size_t(y) * stride + std::size_t(part.left()) * 4;
+                const std::size_t end = begin + std::size_t(part.width()) * 4;
+                for (std::size_t page = begin / pageSize(); page <= (end - 1) / pageSize(); ++page) {
+                    if (!pagesInMemory[page]) {
+                        pagesInMemory[page] = true;
+                        missing.push_back(page);
+                    }
+                }
             }
-            const int from = y;
-            while (y <= last && !rowsInMemory[std::size_t(y)])
-                rowsInMemory[std::size_t(y++)] = true;
-            populate(std::size_t(from) * stride, std::size_t(y) * stride);
+        }
+        std::sort(missing.begin(), missing.end());
+        for (std::size_t i = 0; i < missing.size();) {
+            const std::size_t first = missing[i];
+            std::size_t last = first;
+            while (++i < missing.size() && missing[i] == last + 1)
+                last = missing[i];
+            populate(first, last);
         }
     }
 
-    // Bytes begin to end of the memory in memory, whole pages; where the
-    // system cannot (Linux before 5.14), the first writes fault as ever.
-    void populate(std::size_t begin, std::size_t end)
+    // Takes pages first to last into memory; where the system cannot (Linux
+    // before 5.14), the first writes fault as ever.
+    void populate(std::size_t first, std::size_t last)
     {
-        static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-        begin -= begin % page;
-        end = std::min(bytes, (end + page - 1) / page * page);
-        if (canPopulate && madvise(static_cast<char *>(memory) + begin, end - begin, MADV_POPULATE_WRITE) != 0
-            && errno == EINVAL)
+        const std::size_t begin = first * pageSize();
+        const std::size_t end = std::min(bytes, (last + 1) * pageSize());
+        if (madvise(static_cast<char *>(memory) + begin, end - begin, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
             canPopulate = false;
+    }
+
+    static std::size_t pageSize()
+    {
+        static const std::size_t size = std::size_t(sysconf(_SC_PAGESIZE));
+        return size;
     }
     static inline bool canPopulate = true;
 
@@ -203,7 +220,7 @@ private:
             return nullptr;
         }
         made->bytes = bytes;
-        made->rowsInMemory.assign(std::size_t(size.height()), false);
+        made->pagesInMemory.assign((bytes + ShmBuffer::pageSize() - 1) / ShmBuffer::pageSize(), false);
         wl_shm_pool *pool = wl_shm_create_pool(m_shm, fd, std::int32_t(bytes));
         made->buffer = wl_shm_pool_create_buffer(pool, 0, size.width(), size.height(), std::int32_t(stride),
                                                  WL_SHM_FORMAT_XRGB8888);

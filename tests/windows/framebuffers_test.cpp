@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <vector>
 
 using canvas::FrameBuffers;
@@ -42,15 +41,11 @@ struct Compositor
     }
 };
 
-// A buffer that remembers the rows it was told are about to be written.
+// A buffer that remembers the pixels it was told are about to be written.
 struct Buffer final : FrameBuffers::Buffer
 {
-    std::set<int> announced;
-    void aboutToWrite(int first, int last) override
-    {
-        for (int y = first; y <= last; ++y)
-            announced.insert(y);
-    }
+    QRegion announced;
+    void aboutToWrite(const QRegion &parts) override { announced += parts; }
 };
 
 class FrameBuffersTest : public QObject
@@ -123,18 +118,18 @@ private slots:
             std::vector<QImage> before;
             for (Buffer *b : m_buffers) {
                 before.push_back(b->pixels.copy());
-                b->announced.clear();
+                b->announced = QRegion();
             }
             FrameBuffers::Buffer *buffer = frames.next(image, rect);
             QVERIFY(buffer);
             QCOMPARE(buffer->pixels, image);
-            // Every row written was announced first.
+            // Every pixel written was announced first.
             for (std::size_t i = 0; i < before.size(); ++i)
                 for (int y = 0; y < image.height(); ++y)
-                    if (std::memcmp(before[i].constScanLine(y), m_buffers[i]->pixels.constScanLine(y),
-                                    std::size_t(image.bytesPerLine()))
-                        != 0)
-                        QVERIFY2(m_buffers[i]->announced.count(y), qPrintable(QStringLiteral("row %1").arg(y)));
+                    for (int x = 0; x < image.width(); ++x)
+                        if (before[i].pixel(x, y) != m_buffers[i]->pixels.pixel(x, y))
+                            QVERIFY2(m_buffers[i]->announced.contains(QPoint(x, y)),
+                                     qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
             compositor.handOver(buffer);
         }
         // Where the compositor gives buffers back at once, one is enough.
@@ -160,7 +155,7 @@ private slots:
         }
         // Nor were they announced: a buffer takes memory for them only when
         // something is drawn there.
-        QCOMPARE(m_buffers.front()->announced, (std::set<int>{5, 20, 21}));
+        QCOMPARE(m_buffers.front()->announced, QRegion(0, 5, 40, 1) + QRegion(0, 20, 40, 2));
     }
 
     void onlyWhatChangedIsCopied()
