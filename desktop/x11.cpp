@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPoint>
+#include <QScreen>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -127,6 +128,23 @@ bool supports(const char *atom)
         return false;
     const std::vector<xcb_atom_t> supported = atomProperty(c, rootOf(c), internAtom(c, "_NET_SUPPORTED"));
     return std::find(supported.begin(), supported.end(), internAtom(c, atom)) != supported.end();
+}
+
+bool isXWayland()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    constexpr char extension[] = "XWAYLAND";
+    xcb_query_extension_reply_t *reply = xcb_query_extension_reply(
+        c, xcb_query_extension(c, std::uint16_t(sizeof extension - 1), extension), nullptr);
+    const bool announced = reply && reply->present;
+    std::free(reply);
+    if (announced)
+        return true;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [](QScreen *screen) { return screen->name().startsWith(QLatin1String("XWAYLAND")); });
 }
 
 void requestActivation(QWidget *window, std::uint32_t time)

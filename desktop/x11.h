@@ -27,6 +27,11 @@ void setFixedDialogMotifHints(QWidget *window);
 // True when the window manager lists the atom in _NET_SUPPORTED.
 bool supports(const char *atom);
 
+// True when the X server is a Wayland compositor's Xwayland: it announces
+// the XWAYLAND extension (Xwayland 23.1 and later) or, before, names its
+// outputs XWAYLAND0, XWAYLAND1, ...
+bool isXWayland();
+
 // Asks the window manager to activate window (_NET_ACTIVE_WINDOW, source
 // indication: an application) in answer to the user's event at time.
 void requestActivation(QWidget *window, std::uint32_t time);

@@ -157,6 +157,7 @@ class X11Backend : public Backend
 public:
     X11Backend()
         : m_activeWindowMessage(x11::supports("_NET_ACTIVE_WINDOW"))
+        , m_compositorOwnsFocus(x11::isXWayland())
     {
     }
 
@@ -196,8 +197,13 @@ public:
         // The focus may move between the program's own windows at once, with
         // the time of the user's event that asks for it: the window
         // manager's activation comes a moment later, and a key typed in
-        // between would be lost.
-        if (userTime != 0 && x11::programHasFocus())
+        // between would be lost. Not on XWayland: there the compositor gives
+        // the keyboard, and takes a focus it did not move as the focus
+        // leaving the program (mutter 48 then gives the X focus to no window
+        // until it sees where it went, and a key typed meanwhile is lost);
+        // its activation comes before the hidden window's unmap, in the
+        // order the program asked.
+        if (userTime != 0 && !m_compositorOwnsFocus && x11::programHasFocus())
             x11::setFocus(window, std::uint32_t(userTime));
         window->raise();
         activate(window, userTime);
@@ -235,6 +241,7 @@ private:
     }
 
     const bool m_activeWindowMessage;
+    const bool m_compositorOwnsFocus;
 };
 
 } // namespace

@@ -791,7 +791,8 @@ class Mutter(NestedCompositor):
         args = ["mutter", "--nested", "--wayland", f"--wayland-display={self.socket}"]
         if not self.xwayland:
             args.append("--no-x11")
-        env = dict(self.env, MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}")
+        # Its log says where it puts the keyboard focus, and why.
+        env = dict(self.env, MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}", MUTTER_DEBUG="focus")
         return self.spawn(args, "mutter.log", env=env)
 
 
