@@ -459,31 +459,25 @@ def test_splash(desktop, quorlith):
     wait_dialog_over_canvas(desktop, program)
 
 
-def wait_keyboard_after_close(desktop, closed=None, before=None):
+def wait_keyboard_after_close(desktop, closed, before):
     """On a desktop that hands the keyboard on only when its animation of a
     closing window has ended, and drops the keys typed before (weston: about
     a second, with no protocol for a program to take the keyboard sooner),
     waits until the screen shows that, as a user would see it: where the
     Rect closed was, the screen as it was before (the shot before), with
-    the window below shown active again; without them, the screen still."""
+    the window below shown active again."""
     if not desktop.keyboard_after_close_animation:
         return
-    if closed is not None:
-        # weston takes the closed window off the screen at once and shows
-        # the window below active when it gives it the keyboard. Green and
-        # blue only: the red ring, where it shows there, goes on drawing.
-        def as_before():
-            now, _, _ = desktop.screenshot("keyboard-back").area(closed)
-            then, _, _ = before.area(closed)
-            return int(np.any(now[..., 1:] != then[..., 1:], axis=2).sum()) <= 20
+    # weston takes the closed window off the screen at once and shows the
+    # window below active when it gives it the keyboard. Green and blue
+    # only: the red ring, where it shows there, goes on drawing.
+    def as_before():
+        now, _, _ = desktop.screenshot("keyboard-back").area(closed)
+        then, _, _ = before.area(closed)
+        return int(np.any(now[..., 1:] != then[..., 1:], axis=2).sum()) <= 20
 
-        assert wait_until(as_before, 5, interval=0.1), \
-            f"the window under the closed one did not show active again as before it opened ({before.path})"
-    else:
-        # At most a clock's digits change any more (the last frames of a
-        # fade-out still change thousands of pixels a little), in green and
-        # blue: the red ring goes on drawing.
-        desktop.settle(quiet=0.5, changed=200, channels=(1, 2))
+    assert wait_until(as_before, 5, interval=0.1), \
+        f"the window under the closed one did not show active again as before it opened ({before.path})"
 
 
 def test_ready_then_quit(desktop, quorlith):
@@ -495,7 +489,13 @@ def test_ready_then_quit(desktop, quorlith):
     # window during its close animation: once it has ended).
     if desktop.keyboard_after_close_animation:
         type_ring_and_ready(desktop)
-        wait_keyboard_after_close(desktop)
+        # weston shows its panel over the full-screen canvas while another
+        # window is active, and takes it away when it gives the canvas the
+        # keyboard: the screen then shows the ring alone. (A still screen
+        # is no sign: under XWayland the dialog stays unchanged for about a
+        # second before its fade-out begins.)
+        assert wait_until(lambda: ring_only(desktop, "keyboard-back")[0], 10, interval=0.1), \
+            f'after "Ready!" the canvas did not show active, the ring alone: {ring_only(desktop, "no-keyboard")[1]}'
         desktop.key("Escape")
     else:
         type_ring_and_ready(desktop, "Escape")
