@@ -63,6 +63,12 @@ UserTime *userTime()
     return time;
 }
 
+// Watches the native window, which the system sends the keys to, before
+// the toolkit hands them to a (hidden) control of it. The native window is
+// taken when window is first shown: made any earlier, it would be made
+// before the window has its size, and a window manager may map it at the
+// toolkit's default size, not the one asked for since (mutter 48 through
+// XWayland).
 class KeysWhileHidden : public QObject
 {
 public:
@@ -71,11 +77,19 @@ public:
         , m_window(window)
         , m_next(next)
     {
+        window->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched == m_window) {
+            if (event->type() == QEvent::Show && m_window->windowHandle()) {
+                m_window->removeEventFilter(this);
+                m_window->windowHandle()->installEventFilter(this);
+            }
+            return false;
+        }
         if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || m_window->isVisible()
             || !m_next->isVisible())
             return false;
@@ -188,11 +202,7 @@ bool programHasKeyboard()
 
 void passKeysWhileHidden(QWidget *window, QWidget *next)
 {
-    // On the native window, which the system sends the keys to, before the
-    // toolkit hands them to a (hidden) control of it.
-    window->winId();
-    if (QWindow *handle = window->windowHandle())
-        handle->installEventFilter(new KeysWhileHidden(window, next));
+    new KeysWhileHidden(window, next);
     new FocusWhileHidden(window);
 }
 

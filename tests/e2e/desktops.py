@@ -415,6 +415,13 @@ class X11:
         items = self.prop_items(window, "_NET_FRAME_EXTENTS")
         return tuple(int(v) for v in items) if len(items) == 4 else None
 
+    def requested_size(self, window):
+        """(width, height) the program asked for in WM_NORMAL_HINTS (its
+        own or the user's size), or None."""
+        text = self.run("xprop", "-id", str(window), "WM_NORMAL_HINTS")
+        match = re.search(r"(?:user|program) specified size: (\d+) by (\d+)", text)
+        return (int(match.group(1)), int(match.group(2))) if match else None
+
     def transient_for(self, window):
         value = self.prop(window, "WM_TRANSIENT_FOR")
         match = re.search(r"0x[0-9a-f]+", value)

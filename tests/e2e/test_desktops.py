@@ -213,6 +213,12 @@ def wait_dialog_over_canvas(desktop, program, active=True):
     if desktop.x11:
         dialog = desktop.x11.window_named("Pattern Maker")
         assert dialog, "no X11 window is named \"Pattern Maker\""
+        # It opens at the size it asked for, not one the window system
+        # made up (mutter 48 through XWayland mapped it at the toolkit's
+        # default 640 x 480 when its native window was made before its size).
+        inside, asked = desktop.x11.geometry(dialog), desktop.x11.requested_size(dialog)
+        assert asked and inside and (inside.w, inside.h) == asked, \
+            f"the dialog's inside is {inside}, but it asked for {asked} ({found[0].path})"
         # Keys are typed once the window manager says the dialog is active.
         if active:
             wait_active(desktop.x11, dialog)

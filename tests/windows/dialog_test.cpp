@@ -11,17 +11,21 @@
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlatformSurfaceEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -538,6 +542,50 @@ private slots:
             QTest::mouseClick(form->Command1, Qt::LeftButton);
         QTRY_COMPARE(QApplication::activeWindow(), m_canvas.get());
         QVERIFY(m_canvas->hasFocus());
+    }
+
+    // A system may still send keys to the dialog's window for a moment
+    // after "Ready!" hid it (weston until its fade-out ends, mutter for a
+    // key pressed as it hides): they go on to the canvas, where Esc asks to
+    // quit.
+    void keysReachingTheHiddenDialogGoToTheCanvas()
+    {
+        m_canvas->show();
+        Form2 &form = dialog();
+        QWindow *window = form.windowHandle();
+        QVERIFY(window);
+        form.Command1_Click();
+        QVERIFY(!form.isVisible());
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+        QCoreApplication::sendEvent(window, &escape);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, QStringLiteral("Sure you wanna quit?"));
+    }
+
+    // The dialog's native window is made when it first shows, at the size
+    // it shows at: a window manager may map a window at the size it was
+    // made with, whatever the program asked for since (mutter 48 through
+    // XWayland kept the toolkit's default 640 x 480).
+    void theDialogsWindowIsMadeAtItsOwnSize()
+    {
+        struct MadeSizes : QObject
+        {
+            QHash<QWindow *, QSize> sizes;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                auto *window = qobject_cast<QWindow *>(watched);
+                if (window && event->type() == QEvent::PlatformSurface
+                    && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
+                           == QPlatformSurfaceEvent::SurfaceCreated)
+                    sizes.insert(window, window->geometry().size());
+                return false;
+            }
+        } made;
+        qApp->installEventFilter(&made);
+        Form2 &form = dialog();
+        qApp->removeEventFilter(&made);
+        QVERIFY(made.sizes.contains(form.windowHandle()));
+        QCOMPARE(made.sizes.value(form.windowHandle()), form.size());
     }
 
     void fileExitAsksToQuitAndNoLeavesEverything()
