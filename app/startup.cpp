@@ -16,7 +16,10 @@ namespace {
 // for XWayland), and weston 10's shell raises a full-screen window once more
 // at its second frame, the first at which it knows the window's size. The
 // canvas paints a second time at once, which costs one display refresh; the
-// dialog's requests then follow both frames on the same connection.
+// dialog's requests then follow both frames on the same connection. Where
+// the X server hands the frames on (XWayland), the first action waits
+// until the compositor has a frame of the canvas's from after it mapped it
+// (desktop::afterFrameAfterMap).
 class AfterFirstFrames : public QObject
 {
 public:
@@ -27,12 +30,17 @@ public:
         canvas.installEventFilter(this);
     }
 
+    // Runs action now, or once the frames are out; of actions asked for
+    // before then, the latest.
     void run(std::function<void()> action)
     {
-        if (m_framed)
+        if (m_ready) {
             action();
-        else
-            m_pending = std::move(action);
+            return;
+        }
+        m_pending = std::move(action);
+        if (m_framed)
+            settle();
     }
 
 protected:
@@ -52,16 +60,31 @@ protected:
             [this] {
                 m_framed = true;
                 if (m_pending)
-                    std::exchange(m_pending, nullptr)();
+                    settle();
             },
             Qt::QueuedConnection);
         return false;
     }
 
 private:
+    // The frames are out and an action is due.
+    void settle()
+    {
+        if (m_settling)
+            return;
+        m_settling = true;
+        desktop::afterFrameAfterMap(&m_canvas, [this] {
+            m_ready = true;
+            if (m_pending)
+                std::exchange(m_pending, nullptr)();
+        });
+    }
+
     QWidget &m_canvas;
     int m_paints = 0;
     bool m_framed = false;
+    bool m_settling = false;
+    bool m_ready = false;
     std::function<void()> m_pending;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -27,6 +28,7 @@ public:
     // True where the system itself keeps a full-screen window over the
     // whole of its screen when the screen changes size.
     virtual bool fullScreenFollowsScreen() const = 0;
+    virtual void afterFrameAfterMap(QWidget *window, std::function<void()> action) = 0;
 };
 
 std::unique_ptr<Backend> makeX11Backend();

@@ -216,6 +216,11 @@ void trackPlacement(QWidget *window)
     backend().trackPlacement(window);
 }
 
+void afterFrameAfterMap(QWidget *window, std::function<void()> action)
+{
+    backend().afterFrameAfterMap(window, std::move(action));
+}
+
 void coverScreen(QWidget *window, const QRect &area)
 {
     // A full-screen window that the system keeps over its screen is left to

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QRect;
 class QWidget;
 
@@ -60,6 +62,22 @@ void keepPlacement(QWidget *window);
 // Keeps the toolkit's idea of where window is in step with the screen, so
 // that its menus open under their titles.
 void trackPlacement(QWidget *window);
+
+// Runs action once the compositor has a frame of window's that came after
+// it mapped the window (at once where the program hands the compositor its
+// frames itself, or the window system shows what it is given).
+//
+// Through XWayland the X server commits an X window's frames to the
+// compositor, the next one only when the compositor is done with the last,
+// and tells no X client when that is. The canvas's start-up needs it:
+// weston's shell puts a full-screen window on top once more at its second
+// commit, so a dialog shown before then ends up under the canvas. There
+// the window paints again after a bounded wait for the compositor's first
+// frame of it (the last resort: neither X nor weston's window manager
+// offers an event for it), and action runs once the X server has taken
+// that paint, when Xwayland has committed it ahead of anything the action
+// asks for.
+void afterFrameAfterMap(QWidget *window, std::function<void()> action);
 
 // Keeps window over the whole of area, its screen's new geometry, after the
 // screen changed size.

@@ -37,6 +37,7 @@ public:
     void trackPlacement(QWidget *) override { }
     // Not known here for every system: the window is sized to the screen.
     bool fullScreenFollowsScreen() const override { return false; }
+    void afterFrameAfterMap(QWidget *, std::function<void()> action) override { action(); }
 };
 
 } // namespace

@@ -86,6 +86,8 @@ public:
     // The compositor configures a full-screen surface to its output's size
     // whenever the output changes.
     bool fullScreenFollowsScreen() const override { return true; }
+    // The program commits its own frames, in order with its other requests.
+    void afterFrameAfterMap(QWidget *, std::function<void()> action) override { action(); }
 
 private:
     const bool m_activation;

@@ -182,6 +182,13 @@ bool programHasFocus()
     });
 }
 
+void sync()
+{
+    xcb_connection_t *c = connection();
+    if (c)
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 void setFocus(QWidget *window, std::uint32_t time)
 {
     xcb_connection_t *c = connection();

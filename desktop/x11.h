@@ -45,6 +45,9 @@ bool programHasFocus();
 // ignores a request older than the focus's last change).
 void setFocus(QWidget *window, std::uint32_t time);
 
+// Returns once the X server has carried out every request sent before.
+void sync();
+
 // Where the X server has window's top-left corner, in root coordinates.
 std::optional<QPoint> rootPosition(QWidget *window);
 

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -152,12 +153,16 @@ protected:
     }
 };
 
+// How long Xwayland's compositor may take to show a new window's first
+// frame: the bounded wait of afterFrameAfterMap.
+constexpr int firstFrameWaitMs = 400;
+
 class X11Backend : public Backend
 {
 public:
     X11Backend()
         : m_activeWindowMessage(x11::supports("_NET_ACTIVE_WINDOW"))
-        , m_compositorOwnsFocus(x11::isXWayland())
+        , m_xwayland(x11::isXWayland())
     {
     }
 
@@ -203,7 +208,7 @@ public:
         // until it sees where it went, and a key typed meanwhile is lost);
         // its activation comes before the hidden window's unmap, in the
         // order the program asked.
-        if (userTime != 0 && !m_compositorOwnsFocus && x11::programHasFocus())
+        if (userTime != 0 && !m_xwayland && x11::programHasFocus())
             x11::setFocus(window, std::uint32_t(userTime));
         window->raise();
         activate(window, userTime);
@@ -228,6 +233,26 @@ public:
         return x11::supports("_NET_WM_STATE_FULLSCREEN");
     }
 
+    void afterFrameAfterMap(QWidget *window, std::function<void()> action) override
+    {
+        if (!m_xwayland) {
+            action();
+            return;
+        }
+        // Xwayland commits a window's next frame once the compositor has
+        // shown its last: weston took 20 ms for its first frame of a new
+        // full-screen window on an idle machine, 80 to 90 ms with another
+        // program keeping one of two cores busy. Then the window paints, and
+        // once the X server has answered a request made after the paint,
+        // Xwayland has committed it (it commits what changed before it
+        // flushes its replies).
+        QTimer::singleShot(firstFrameWaitMs, window, [window, action = std::move(action)] {
+            window->repaint();
+            x11::sync();
+            action();
+        });
+    }
+
 private:
     void activate(QWidget *window, quint64 userTime)
     {
@@ -241,7 +266,7 @@ private:
     }
 
     const bool m_activeWindowMessage;
-    const bool m_compositorOwnsFocus;
+    const bool m_xwayland;
 };
 
 } // namespace
