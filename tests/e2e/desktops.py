@@ -753,6 +753,13 @@ class NestedCompositor(Desktop):
         # corner, it lands where the outer pointer does.
         super().move_pointer(0, 0)
         time.sleep(0.2)
+        # The last step one pixel long, as a hand's last motion is. weston
+        # 14 tells a window the pointer entered it, and in a frame of its
+        # own how far the pointer moved, with no position; Xwayland 24 adds
+        # that distance to the position it entered at (its protocol log:
+        # enter at (377, 231) after a jump of (377, 231), and a click at
+        # (754, 462)). A motion within the window carries the position again.
+        super().move_pointer(x - 1 if x > 0 else x + 1, y)
         super().move_pointer(x, y)
 
     def find_xwayland_display(self):
