@@ -33,6 +33,11 @@ LocalRegistry::LocalRegistry(std::vector<Value> values)
 {
 }
 
+LocalRegistry::LocalRegistry(Source source)
+    : m_source(std::move(source))
+{
+}
+
 const std::vector<std::string> &LocalRegistry::sysInfoPrograms()
 {
     static const std::vector<std::string> programs{"hardinfo", "hardinfo2", "kinfocenter", "cpu-x", "lshw-gtk"};
@@ -64,19 +69,27 @@ std::string LocalRegistry::findSysInfoProgram(const std::string &searchPath)
     return {};
 }
 
-LocalRegistry LocalRegistry::forSearchPath(const std::string &searchPath)
+std::vector<LocalRegistry::Value> LocalRegistry::valuesForSearchPath(const std::string &searchPath)
 {
     std::vector<Value> values;
     const std::string program = findSysInfoProgram(searchPath);
     if (!program.empty())
         values.push_back({msinfoKey, msinfoValue, typeString, program + '\0'});
-    return LocalRegistry(std::move(values));
+    return values;
+}
+
+LocalRegistry LocalRegistry::forSearchPath(const std::string &searchPath)
+{
+    return LocalRegistry(valuesForSearchPath(searchPath));
 }
 
 long LocalRegistry::openKey(std::uint32_t root, const std::string &subKey, std::uint32_t, std::uint32_t, Handle &key)
 {
     if (root != localMachine)
         return fileNotFound;
+    // Keys already open stay open: they are held by name, not by value.
+    if (m_source)
+        m_values = m_source();
     const auto found = std::find_if(m_values.begin(), m_values.end(),
                                     [&](const Value &value) { return sameName(value.key, subKey); });
     if (found == m_values.end())
@@ -117,11 +130,10 @@ long LocalRegistry::closeKey(Handle key)
 
 Registry &Registry::machine()
 {
-    // Looked up once, when the registry is first read.
-    static LocalRegistry registry = [] {
+    static LocalRegistry registry{[] {
         const char *searchPath = std::getenv("PATH");
-        return LocalRegistry::forSearchPath(searchPath ? searchPath : "");
-    }();
+        return LocalRegistry::valuesForSearchPath(searchPath ? searchPath : "");
+    }};
     return registry;
 }
 

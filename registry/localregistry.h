@@ -2,6 +2,7 @@
 
 #include "registry/registry.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,7 +13,10 @@ namespace registry {
 // values under HKEY_LOCAL_MACHINE; key and value names compare without regard
 // to case, as the Windows registry's do. For this machine it holds one value:
 // "SOFTWARE\Microsoft\Shared Tools\MSINFO" "PATH", naming the first
-// system-information program found on the PATH.
+// system-information program found on the PATH. Like a real registry it
+// answers with what holds at the moment of the read: the machine's values are
+// looked up again whenever a key is opened, so a program installed while
+// Quorlith runs is found at the next read.
 class LocalRegistry : public Registry
 {
 public:
@@ -24,8 +28,16 @@ public:
         std::string data; // the stored bytes, a string's terminating NUL included
     };
 
-    explicit LocalRegistry(std::vector<Value> values);
+    // Where the values come from, asked again at every openKey().
+    using Source = std::function<std::vector<Value>()>;
 
+    // A registry that always holds `values`.
+    explicit LocalRegistry(std::vector<Value> values);
+    // A registry that holds what `source` answers at the time of each read.
+    explicit LocalRegistry(Source source);
+
+    // The values of a machine whose PATH variable is `searchPath`.
+    static std::vector<Value> valuesForSearchPath(const std::string &searchPath);
     // The registry of a machine whose PATH variable is `searchPath`.
     static LocalRegistry forSearchPath(const std::string &searchPath);
 
@@ -42,6 +54,7 @@ public:
     long closeKey(Handle key) override;
 
 private:
+    Source m_source;
     std::vector<Value> m_values;
     std::map<Handle, std::string> m_openKeys; // handle -> key name
     Handle m_nextHandle = 1;

@@ -105,6 +105,38 @@ TEST_F(ProgramFolders, NoProgramMeansNoKey)
     }
 }
 
+// The user is told the tool is unavailable, installs one, and presses System
+// Info again: the machine's registry finds it without a restart, and finds
+// it gone once it is removed.
+TEST_F(ProgramFolders, MachineRegistryReadsThePathAtEachRead)
+{
+    const fs::path bin = folder("bin");
+    const char *saved = std::getenv("PATH");
+    const std::string savedPath = saved ? saved : "";
+    ASSERT_EQ(::setenv("PATH", bin.c_str(), 1), 0);
+
+    Registry &machine = Registry::machine();
+    std::uint32_t root = Registry::localMachine;
+    std::string key = msinfoKey;
+    std::string name = "PATH";
+    std::string before;
+    const bool foundBefore = RegistryReader::GetKeyValue(root, key, name, before, machine);
+
+    const fs::path program = addFile(bin, "hardinfo", true);
+    std::string after;
+    const bool foundAfter = RegistryReader::GetKeyValue(root, key, name, after, machine);
+
+    fs::remove(program);
+    std::string removed;
+    const bool foundRemoved = RegistryReader::GetKeyValue(root, key, name, removed, machine);
+    ::setenv("PATH", savedPath.c_str(), 1);
+
+    EXPECT_FALSE(foundBefore) << before;
+    EXPECT_TRUE(foundAfter);
+    EXPECT_EQ(after, program.string());
+    EXPECT_FALSE(foundRemoved) << removed;
+}
+
 TEST_F(ProgramFolders, OnlyTheProgramsValueIsPresent)
 {
     const fs::path bin = folder("bin");
