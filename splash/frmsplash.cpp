@@ -4,6 +4,8 @@
 #include "ui/keys.h"
 #include "ui/twips.h"
 
+#include "quorlith/identity.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -28,6 +30,12 @@ frmSplash::frmSplash(QWidget *parent)
     , m_picture(QStringLiteral(":/splash.png"))
 {
     setWindowTitle(QString());
+    // No title bar to read: assistive technology names the splash as its
+    // picture reads, the program's title and its version.
+    setAccessibleName(QStringLiteral("%1 %2.%3")
+                          .arg(QString::fromUtf8(quorlith::identity::title))
+                          .arg(quorlith::identity::major)
+                          .arg(quorlith::identity::minor));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
