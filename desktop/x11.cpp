@@ -130,6 +130,20 @@ bool supports(const char *atom)
     return std::find(supported.begin(), supported.end(), internAtom(c, atom)) != supported.end();
 }
 
+bool windowManagerRunning()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    // The selection of the first screen, whose root the program's windows
+    // are on (rootOf).
+    xcb_get_selection_owner_reply_t *reply
+        = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, internAtom(c, "WM_S0")), nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
+}
+
 bool isXWayland()
 {
     xcb_connection_t *c = connection();
@@ -210,6 +224,16 @@ std::optional<QPoint> rootPosition(QWidget *window)
     const QPoint position(reply->dst_x, reply->dst_y);
     std::free(reply);
     return position;
+}
+
+void moveInside(QWidget *window, QPoint rootPosition)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window->internalWinId())
+        return;
+    const std::array<std::uint32_t, 2> values{std::uint32_t(rootPosition.x()), std::uint32_t(rootPosition.y())};
+    xcb_configure_window(c, xcb_window_t(window->winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values.data());
+    xcb_flush(c);
 }
 
 void announcePosition(QWidget *window, QPoint rootPosition)

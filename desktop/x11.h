@@ -27,6 +27,11 @@ void setFixedDialogMotifHints(QWidget *window);
 // True when the window manager lists the atom in _NET_SUPPORTED.
 bool supports(const char *atom);
 
+// True when a window manager manages the program's screen: it owns the
+// screen's WM_Sn selection (ICCCM 4.3). Without one, nobody gives a new
+// window the keyboard, and a client moves the focus itself.
+bool windowManagerRunning();
+
 // True when the X server is a Wayland compositor's Xwayland: it announces
 // the XWAYLAND extension (Xwayland 23.1 and later) or, before, names its
 // outputs XWAYLAND0, XWAYLAND1, ...
@@ -50,6 +55,11 @@ void sync();
 
 // Where the X server has window's top-left corner, in root coordinates.
 std::optional<QPoint> rootPosition(QWidget *window);
+
+// Asks the window manager to move window's inside to rootPosition (a
+// configure request; the toolkit's windows have static gravity, under which
+// the request's position is the inside's).
+void moveInside(QWidget *window, QPoint rootPosition);
 
 // Tells the toolkit where window really is, as window managers do after
 // moving a frame (a synthetic ConfigureNotify in root coordinates).

@@ -98,6 +98,13 @@ private:
 // the window manager says it moved it), and asks for that position when the
 // window is shown again. Read while shown: once hidden, a window manager
 // may already have put the window back at its frame's corner.
+//
+// Window managers read the position a hidden window asks for differently:
+// the toolkit writes it under static gravity, which most place as the
+// inside's corner and some (metacity) one frame edge off. So when the
+// window is active again, shown where the window manager put it, an error
+// is put right once with a request to move; checked once per showing, so
+// that a place the user drags the window to afterwards stands.
 class PlacementKeeper : public QObject
 {
 public:
@@ -111,7 +118,13 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if ((event->type() == QEvent::Move || event->type() == QEvent::WindowActivate) && m_window->isVisible()) {
+        const bool shown = m_window->isVisible();
+        if (event->type() == QEvent::WindowActivate && shown && m_check && m_last) {
+            m_check = false;
+            const std::optional<QPoint> real = x11::rootPosition(m_window);
+            if (real && *real != *m_last)
+                x11::moveInside(m_window, *m_last);
+        } else if ((event->type() == QEvent::Move || event->type() == QEvent::WindowActivate) && shown && !m_check) {
             if (const std::optional<QPoint> real = x11::rootPosition(m_window))
                 m_last = *real;
         } else if (event->type() == QEvent::Hide && m_last && m_window->devicePixelRatio() == 1.0) {
@@ -119,6 +132,7 @@ protected:
             // window's size hints as the program's own (USPosition).
             if (QWindow *handle = m_window->windowHandle())
                 handle->setPosition(*m_last);
+            m_check = true;
         }
         return false;
     }
@@ -126,6 +140,7 @@ protected:
 private:
     QWidget *m_window;
     std::optional<QPoint> m_last;
+    bool m_check = false;
 };
 
 // Raises a window once, when it next becomes active.
@@ -188,6 +203,14 @@ public:
         window->raise();
         if (shown) {
             activate(window, userTime);
+            return;
+        }
+        // With no window manager nobody gives a new window the keyboard:
+        // the program moves it there itself, as it may while it has it
+        // (the toolkit sets the focus once the window is mapped).
+        if (!x11::windowManagerRunning()) {
+            if (x11::programHasFocus())
+                window->activateWindow();
             return;
         }
         // A window manager may activate a window it has just mapped before it

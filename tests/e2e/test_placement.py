@@ -8,14 +8,13 @@ import pytest
 from desktops import START_TIMEOUT, holds_for, wait_until
 from test_desktops import CANVAS_CLICK, wait_dialog_over_canvas
 
-# Not metacity: there the dialog comes back its title bar's height (37 px)
-# higher than the user left it. Qt 6.4 writes the frame's corner into the
-# window's size hints as the user-specified position, under static gravity,
-# which metacity (alone of these) reads as the inside's corner. Not mended.
-pytestmark = pytest.mark.parametrize("desktop", ["openbox", "xfwm4", "icewm", "kwin-x11"], indirect=True)
+pytestmark = pytest.mark.parametrize("desktop", ["openbox", "xfwm4", "icewm", "metacity", "kwin-x11"], indirect=True)
 
 # How far the user drags the dialog, in pixels.
 DRAG = (250, 170)
+# How many times the dialog is hidden and brought back: an error in the
+# position asked for adds up, round after round.
+ROUNDS = 3
 
 
 def test_dialog_comes_back_where_the_user_left_it(desktop, quorlith):
@@ -45,16 +44,27 @@ def test_dialog_comes_back_where_the_user_left_it(desktop, quorlith):
         f"after the drag, the dialog should stay at {moved} and be active; {x11.focus()}"
 
     # "Ready!" (the focus is on it) hides the dialog; a click on the canvas
-    # brings it back.
-    desktop.key("space")
-    assert wait_until(lambda: not x11.viewable(dialog) or not x11.windows_named("Pattern Maker"), 5), \
-        "Space on Ready! should hide the dialog"
-    desktop.click(*CANVAS_CLICK)
-    desktop.park_pointer()
-    back = wait_until(lambda: x11.window_named("Pattern Maker"), START_TIMEOUT)
-    assert back, f"a click on the canvas should bring the dialog back ({desktop.screenshot('no-dialog').path})"
-    shot = desktop.screenshot("back")
-    where = x11.geometry(back)
-    assert (where.x, where.y) == (moved.x, moved.y), \
-        f"the dialog should come back where the user left it, {moved}, but it is at {where} ({shot.path})"
+    # brings it back, active, with the focus on Ready! again. Round after
+    # round, it comes back where the user left it.
+    for round_ in range(1, ROUNDS + 1):
+        desktop.key("space")
+        assert wait_until(lambda: not x11.viewable(dialog) or not x11.windows_named("Pattern Maker"), 5), \
+            f"round {round_}: Space on Ready! should hide the dialog"
+        desktop.click(*CANVAS_CLICK)
+        desktop.park_pointer()
+        back = wait_until(lambda: x11.window_named("Pattern Maker"), START_TIMEOUT)
+        assert back, f"round {round_}: a click on the canvas should bring the dialog back " \
+                     f"({desktop.screenshot(f'no-dialog-{round_}').path})"
+        assert wait_until(lambda: x11.active_window() == back, 5), \
+            f"round {round_}: the dialog brought back should be active; {x11.focus()}"
+        # The window manager places it as it maps it, and the program may
+        # put an error right once it is active: wait for the place to settle.
+        wait_until(lambda: holds_for(lambda: (g := x11.geometry(back)) and (g.x, g.y) == (moved.x, moved.y), 0.3),
+                   5)
+        shot = desktop.screenshot(f"back-{round_}")
+        where = x11.geometry(back)
+        assert (where.x, where.y) == (moved.x, moved.y), \
+            f"round {round_}: the dialog should come back where the user left it, {moved}, but it is at " \
+            f"{where} ({shot.path})"
+        dialog = back
     assert program.running(), f"the program {program.state()}"
