@@ -184,9 +184,11 @@ private:
                         l.all.samples)
                      + target(l.all.max < latencyTargetMs, "under 5 ms"));
             line("d", c.name + ", calm key presses",
-                 format("median %.3f ms, p99 %.3f ms, max %.3f ms (%zu, %.0f %%)", l.calm.median, l.calm.p99,
-                        l.calm.max, l.calm.samples, 100.0 * double(l.calm.samples) / double(l.all.samples))
-                     + target(l.calm.max < latencyTargetMs, "under 5 ms"));
+                 l.calm.samples == 0
+                     ? std::string("none: a thread waited for a CPU during every wait")
+                     : format("median %.3f ms, p99 %.3f ms, max %.3f ms (%zu, %.0f %%)", l.calm.median, l.calm.p99,
+                              l.calm.max, l.calm.samples, 100.0 * double(l.calm.samples) / double(l.all.samples))
+                         + target(l.calm.max < latencyTargetMs, "under 5 ms"));
         }
     }
 
