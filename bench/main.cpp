@@ -34,14 +34,13 @@ namespace {
 
 using namespace bench;
 
-constexpr const char *usage
-    = "usage: quorlith_bench [--sections LETTERS] [--seconds S]\n"
-      "\n"
-      "  --sections LETTERS  c: throughput, c/b, presentation and memory; d: input latency;\n"
-      "                      e: the slowest step (default: cde)\n"
-      "  --seconds S         length of each event-loop measurement (default 1)\n"
-      "\n"
-      "Without QT_QPA_PLATFORM it runs offscreen on a 1024 x 768 screen at 96 DPI.\n";
+constexpr const char *usage = "usage: quorlith_bench [--sections LETTERS] [--seconds S]\n"
+                              "\n"
+                              "  --sections LETTERS  c: throughput, c/b, presentation and memory; d: input latency;\n"
+                              "                      e: the slowest step (default: cde)\n"
+                              "  --seconds S         length of each event-loop measurement (default 1)\n"
+                              "\n"
+                              "Without QT_QPA_PLATFORM it runs offscreen on a 1024 x 768 screen at 96 DPI.\n";
 
 constexpr const char *allSections = "cde";
 
@@ -75,8 +74,7 @@ bool parse(int argc, char *argv[], Options &options)
         else
             return false;
     }
-    return argc % 2 == 1 && options.seconds > 0
-        && options.sections.find_first_not_of(allSections) == std::string::npos;
+    return argc % 2 == 1 && options.seconds > 0 && options.sections.find_first_not_of(allSections) == std::string::npos;
 }
 
 // One figure a line, printed as it comes, so a long run shows progress.
@@ -160,11 +158,16 @@ private:
             line("c/b", c.name,
                  format("%.2f  (%.0f steps)", ratio, double(run.steps))
                      + target(c.name != "point" || ratio >= loopToSurfaceTarget, "of at least 0.7"));
-            line("p", c.name,
-                 format("%.1f %% of the GUI thread, %.3f ms a frame, %.0f frames a second", 100 * t.share(t.presentation),
-                        t.frames ? t.presentation * 1e3 / double(t.frames) : 0.0, double(t.frames) / t.seconds)
-                     + format(" (steps %.1f %%, waited for a CPU %.1f %%)", 100 * t.share(t.steps),
-                              100 * t.share(t.cpuWait)));
+            if (t.frames == 0) {
+                line("p", c.name, "PROBLEM: no frame reached the window system; measure longer");
+            } else {
+                line("p", c.name,
+                     format("%.1f %% of the GUI thread, %.3f ms a frame, %.0f frames a second",
+                            100 * t.share(t.presentation), t.presentation * 1e3 / double(t.frames),
+                            double(t.frames) / t.seconds)
+                         + format(" (steps %.1f %%, waited for a CPU %.1f %%)", 100 * t.share(t.steps),
+                                  100 * t.share(t.cpuWait)));
+            }
             line("m", c.name,
                  format("VmRSS %.1f MiB, VmHWM %.1f MiB", double(run.resident.nowKb) / 1024,
                         double(run.resident.peakKb) / 1024));
