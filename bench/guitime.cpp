@@ -5,20 +5,25 @@
 #include <QEvent>
 #include <QThread>
 
-#include <algorithm>
 #include <fstream>
 
 namespace bench {
+namespace {
 
-SchedStat schedStat(const std::string &file)
+double seconds(std::chrono::steady_clock::duration d)
 {
-    std::ifstream stat(file);
+    return std::chrono::duration<double>(d).count();
+}
+
+} // namespace
+
+std::int64_t cpuWaitNs(const std::string &schedstat)
+{
+    std::ifstream stat(schedstat);
     long long onCpu = 0;
-    long long queued = 0;
-    stat >> onCpu >> queued;
-    if (!stat)
-        return {};
-    return {onCpu, queued};
+    long long waited = 0;
+    stat >> onCpu >> waited;
+    return stat ? waited : 0;
 }
 
 GuiTimer::GuiTimer(const Form1 &canvas)
@@ -42,9 +47,7 @@ bool GuiTimer::active() const
 void GuiTimer::begin()
 {
     m_time = {};
-    const SchedStat stat = schedStat();
-    m_queuedAtBegin = stat.queued;
-    m_onCpuAtBegin = stat.onCpu;
+    m_cpuWaitAtBegin = cpuWaitNs();
     m_timing = true;
     m_begun = Clock::now();
 }
@@ -52,30 +55,24 @@ void GuiTimer::begin()
 void GuiTimer::end()
 {
     const Clock::time_point now = Clock::now();
-    const SchedStat stat = schedStat();
     if (!m_timing)
         return;
     m_timing = false;
     m_time.seconds = seconds(now - m_begun);
-    m_time.queued = double(stat.queued - m_queuedAtBegin) / 1e9;
-    m_time.onCpu = double(stat.onCpu - m_onCpuAtBegin) / 1e9;
+    m_time.cpuWait = double(cpuWaitNs() - m_cpuWaitAtBegin) / 1e9;
 }
 
 void GuiTimer::enter(const QObject *receiver, const QEvent *event)
 {
     if (m_depth++ == 0) {
         m_outerTimed = m_timing;
-        if (m_outerTimed) {
-            m_outerStart = Clock::now();
-            m_stepsAtStart = m_canvas.stepper().stepCount();
-            m_outerPainting = 0;
-        }
+        m_outerStart = Clock::now();
+        m_stepsAtStart = m_canvas.stepper().stepCount();
+        m_outerPainted = false;
+        m_outerPainting = 0;
     }
-    if (m_outerTimed && receiver == &m_canvas && event->type() == QEvent::Paint) {
+    if (m_outerTimed && receiver == &m_canvas && event->type() == QEvent::Paint)
         m_paintStart = Clock::now();
-        if (m_outerPainting == 0)
-            m_firstPaintStart = m_paintStart;
-    }
 }
 
 void GuiTimer::leave(const QObject *receiver, const QEvent *event)
@@ -84,23 +81,20 @@ void GuiTimer::leave(const QObject *receiver, const QEvent *event)
     if (m_depth == 0)
         return;
     if (m_outerTimed && receiver == &m_canvas && event->type() == QEvent::Paint) {
-        m_lastPaintEnd = Clock::now();
-        const double painting = seconds(m_lastPaintEnd - m_paintStart);
-        m_time.painting += painting;
-        // Above zero even where the clock's resolution makes it zero.
-        m_outerPainting += std::max(painting, 1e-12);
+        m_outerPainting += seconds(Clock::now() - m_paintStart);
+        m_outerPainted = true;
     }
     if (--m_depth > 0 || !m_outerTimed || !m_timing)
         return;
-    const Clock::time_point now = Clock::now();
+    const double whole = seconds(Clock::now() - m_outerStart);
     if (m_canvas.stepper().stepCount() != m_stepsAtStart) {
-        // A slice of steps; a frame painted within it counts as painting.
-        m_time.steps += seconds(now - m_outerStart) - m_outerPainting;
-    } else if (m_outerPainting > 0) {
-        m_time.buffer += seconds(m_firstPaintStart - m_outerStart);
-        m_time.handOver += seconds(now - m_lastPaintEnd);
-        ++m_time.frames;
+        m_time.steps += whole - m_outerPainting;
+        m_time.presentation += m_outerPainting;
+    } else if (m_outerPainted) {
+        m_time.presentation += whole;
     }
+    if (m_outerPainted)
+        ++m_time.frames;
 }
 
 BenchApplication::BenchApplication(int &argc, char **argv)

@@ -2,12 +2,10 @@
 # Soak: the real program draws for a long time in each mode (point, line,
 # circle) at the dialog's design-time settings, the three at once, each on a
 # private Xvfb with openbox; resident memory is read 10 s after "Ready!" and
-# at the end. Not a test: it takes as long as it is told (default ten
-# minutes).
+# SECONDS later. Not a test: it takes as long as it is told (default ten
+# minutes). bench/run.sh runs it last.
 #
 #   bench/soak.sh [BUILD_DIR] [SECONDS]
-#
-# With SOAK_SHOTS=<folder> it also saves a screenshot of each mode at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/programs/programs.sh"
@@ -15,6 +13,7 @@ source "$here/../tests/programs/programs.sh"
 if [ "${1:-}" = --mode ]; then
     # One mode, on the X server tests/with-xvfb.sh started for it.
     mode=$2 binary=$3 downs=$4 seconds=$5
+    xdotool=$(program xdotool)
     rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
     QT_QPA_PLATFORM=xcb "$binary" >/dev/null 2>&1 &
     app=$!
@@ -23,15 +22,15 @@ if [ "${1:-}" = --mode ]; then
     # keys go to it once it has the focus.
     dialog=
     for _ in $(seq 200); do
-        dialog=$(xdotool search --name '^Pattern Maker$' 2>/dev/null | head -n1) || true
-        [ -n "$dialog" ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$dialog" ] && break
+        dialog=$("$xdotool" search --name '^Pattern Maker$' 2>/dev/null | head -n1) || true
+        [ -n "$dialog" ] && [ "$("$xdotool" getactivewindow 2>/dev/null)" = "$dialog" ] && break
         sleep 0.1
     done
     [ -n "$dialog" ] || { echo "| $mode | the dialog did not open | | |"; exit 0; }
     keys=(Tab Tab Tab Tab)
     for _ in $(seq "$downs"); do keys+=(Down); done
     keys+=(shift+Tab shift+Tab shift+Tab shift+Tab space)
-    xdotool key --delay 80 "${keys[@]}"
+    "$xdotool" key --delay 80 "${keys[@]}"
     sleep 10
     first=$(rss_kb "$app")
     sleep "$seconds"
@@ -40,12 +39,6 @@ if [ "${1:-}" = --mode ]; then
         exit 0
     fi
     last=$(rss_kb "$app")
-    if [ -n "${SOAK_SHOTS:-}" ]; then
-        mkdir -p "$SOAK_SHOTS"
-        # The screen as Pillow reads it from the X server (the tests' own way).
-        "$(program /usr/bin/python3)" -c 'import sys; from PIL import ImageGrab; ImageGrab.grab(xdisplay=sys.argv[1]).save(sys.argv[2])' \
-            "$DISPLAY" "$SOAK_SHOTS/$mode.png"
-    fi
     echo "| $mode | $first kB | $last kB | $((last - first)) kB |"
     exit 0
 fi

@@ -1,4 +1,4 @@
-#include "testmain.h"
+#include "testenv/testmain.h"
 
 #include "../registry/fakeregistry.h"
 #include "about/frmabout.h"

@@ -37,7 +37,7 @@ find_program(CANVAS_TEST_WESTON weston)
 if(UNIX AND NOT APPLE AND CANVAS_TEST_WESTON)
   add_executable(canvas_wayland_test canvas_wayland_test.cpp)
   target_include_directories(canvas_wayland_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(canvas_wayland_test PRIVATE Qt6::Test quorlith_canvas)
+  target_link_libraries(canvas_wayland_test PRIVATE quorlith_testenv Qt6::Test quorlith_canvas)
   quorlith_target(canvas_wayland_test)
   add_test(NAME canvas_test_wayland
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-weston.sh $<TARGET_FILE:canvas_wayland_test>)

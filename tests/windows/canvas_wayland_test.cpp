@@ -2,7 +2,7 @@
 // tests/with-weston.sh): it hands the compositor buffers of its own, and the
 // one handed over last holds the whole kept image.
 
-#include "testmain.h"
+#include "testenv/testmain.h"
 
 #include "canvaswatch.h"
 

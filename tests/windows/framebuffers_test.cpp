@@ -4,7 +4,7 @@
 
 #include "canvas/framebuffers.h"
 
-#include "testmain.h"
+#include "testenv/testmain.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "testmain.h"
+#include "testenv/testmain.h"
 
 #include "ui/keys.h"
 

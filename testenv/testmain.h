@@ -3,16 +3,11 @@
 #include <QApplication>
 #include <QTest>
 
-// Offscreen (on `platform`) unless the environment chose a platform, and a
-// fixed 96 DPI so fonts measure the same on every machine. The window tests
-// and the benchmark start so.
-inline void useTestEnvironment(const char *platform = "offscreen")
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", platform);
-    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
-        qputenv("QT_FONT_DPI", "96");
-}
+// The environment the window tests and the benchmark start in, so that they
+// measure and draw the same on every machine: offscreen (on `platform`)
+// unless the environment chose a platform, and a fixed 96 DPI so fonts
+// measure the same everywhere. Call it before the application is created.
+void useTestEnvironment(const char *platform = "offscreen");
 
 // A Qt Test main for window tests.
 #define QUORLITH_WINDOW_TEST_MAIN(TestClass)                                                                           \
