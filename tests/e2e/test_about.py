@@ -12,10 +12,13 @@ reads them.
 
 import pytest
 
-import accessibility
-from desktops import START_TIMEOUT, Rect, wait_no_window, wait_until, wait_window
+from harness import accessibility, matrix
+from harness.program import START_TIMEOUT
+from harness.screen import Rect
+from harness.waits import wait_until
+from harness.x11 import wait_no_window, wait_window
 
-pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
 # The About box's inside, in twips.
 ABOUT_WIDTH, ABOUT_HEIGHT = 5730, 3585

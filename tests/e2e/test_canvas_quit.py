@@ -12,15 +12,15 @@ import time
 
 import pytest
 
-import accessibility
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, start_to_canvas, wait_no_window, wait_until, \
-    wait_window
+from harness import accessibility, matrix
+from harness.program import START_TIMEOUT, start_to_canvas, type_radius_and_growth
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect
+from harness.waits import wait_until
+from harness.x11 import wait_no_window, wait_window
 
-pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
 SCREEN_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT
-
-
 
 
 def open_confirmation(desktop, program, after=""):
@@ -160,14 +160,7 @@ def test_run_stands_still_under_the_quit_box(desktop, quorlith):
     x11 = desktop.x11
     program = quorlith()
     wait_window(x11, "Pattern Maker", START_TIMEOUT)
-    # "Ready!" has the focus; three Tabs reach "Radius from center", five
-    # more "Radius from Center" (the growth), six more come back to
-    # "Ready!", which Space presses.
-    desktop.key("Tab", "Tab", "Tab")
-    desktop.type(GROWING_RADIUS)
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
-    desktop.type(GROWING_BY)
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
+    type_radius_and_growth(desktop, GROWING_RADIUS, GROWING_BY)
     desktop.key("space")
     wait_no_window(x11, "Pattern Maker", 5)
     assert wait_until(lambda: len(desktop.screenshot("running").lit()[0]) >= 100, 5), \

@@ -12,13 +12,14 @@ import time
 
 import pytest
 
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, wait_no_window, wait_until, wait_window
+from harness import matrix
+from harness.program import CANVAS_CLICK, START_TIMEOUT, type_radius_and_growth
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect
+from harness.waits import wait_until
+from harness.x11 import wait_no_window, wait_window
 
-pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
-# Where a click reaches the canvas: far from the dialog, which the window
-# manager places at the top left.
-CANVAS_CLICK = (SCREEN_WIDTH - 40, SCREEN_HEIGHT - 40)
 CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
 # The design's inside, in twips (the menu bar comes on top).
 DESIGN_WIDTH, DESIGN_HEIGHT = 5490, 3975
@@ -109,16 +110,8 @@ def test_dialog(desktop, quorlith):
     assert text_pixels > 1000, f"only {text_pixels} dark text pixels show in the dialog's area ({design_shot.path})"
 
     # --- keyboard only: the values go in, "Ready!" hides the dialog ---
-    # "Ready!" has the focus; three Tabs reach "Radius from center" (the two
-    # option groups are one stop each), five more "Radius from Center", six
-    # more come back to "Ready!". A text box reached with Tab has its text
-    # selected, so typing replaces it. A slowly growing ring: radius 2000
-    # twips, 0.00001 twips more per step.
-    desktop.key("Tab", "Tab", "Tab")
-    desktop.type("2000")
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
-    desktop.type("0.00001")
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
+    # A slowly growing ring: radius 2000 twips, 0.00001 twips more per step.
+    type_radius_and_growth(desktop, 2000, "0.00001")
     user_shot = desktop.screenshot("dialog-user-values")
     assert differing_pixels(user_shot, design_shot, inside) > 0, \
         f"typing changed nothing that shows in the dialog ({user_shot.path}); {x11.focus()}"

@@ -19,10 +19,13 @@ back, and the keys go to it as a user's would.
 import numpy as np
 import pytest
 
-import accessibility
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, wait_no_window, wait_until, wait_window
+from harness import accessibility, matrix
+from harness.program import CANVAS_CLICK, START_TIMEOUT, type_radius_and_growth
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH
+from harness.waits import wait_until
+from harness.x11 import wait_no_window, wait_window
 
-pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
 CX, CY = SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2
 # The circle every run below is drawn on: 3000 twips, 200 pixels.
@@ -65,7 +68,7 @@ def press_ready(desktop, program, name):
 def show_dialog(desktop):
     """Brings the dialog back with a click on the canvas, away from the
     pattern."""
-    desktop.click(SCREEN_WIDTH - 20, SCREEN_HEIGHT - 20)
+    desktop.click(*CANVAS_CLICK)
     wait_window(desktop.x11, "Pattern Maker", 5)
 
 
@@ -108,17 +111,10 @@ def test_dialog_patterns(desktop, quorlith):
     # The patterns are computed for this screen.
     assert desktop.x11.geometry("root")[2:] == (1024, 768)
 
-    # --- 1. points on a fixed circle, red --- from "Ready!" (the focus when
-    # the dialog opens): three Tabs to "Radius from center", five more to
-    # "Radius from Center" (the increment), six more back to "Ready!". Text
-    # reached with Tab is selected, so typing replaces it.
+    # --- 1. points on a fixed circle, red ---
     program = quorlith()
     wait_window(desktop.x11, "Pattern Maker", START_TIMEOUT)
-    desktop.key("Tab", "Tab", "Tab")
-    desktop.type(str(RADIUS_TWIPS))
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
-    desktop.type("0")
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
+    type_radius_and_growth(desktop, RADIUS_TWIPS, 0)
     press_ready(desktop, program, "points")
 
     # Every lit pixel lies on the circle: its centre within 1.5 px of 200 px

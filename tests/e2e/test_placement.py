@@ -5,14 +5,15 @@ program may ask for a position)."""
 
 import pytest
 
-from desktops import START_TIMEOUT, holds_for, wait_until
-from test_desktops import CANVAS_CLICK, wait_dialog_over_canvas
+from harness import matrix
+from harness.program import CANVAS_CLICK, START_TIMEOUT, wait_dialog_over_canvas
+from harness.waits import holds_for, wait_until
 
-# Not metacity: there the dialog comes back its title bar's height (37 px)
-# higher than the user left it. Qt 6.4 writes the frame's corner into the
-# window's size hints as the user-specified position, under static gravity,
-# which metacity (alone of these) reads as the inside's corner. Not mended.
-pytestmark = pytest.mark.parametrize("desktop", ["openbox", "xfwm4", "icewm", "kwin-x11"], indirect=True)
+# Not on metacity (see the matrix): there the dialog comes back its title
+# bar's height higher than the user left it, because Qt 6.4 writes the
+# frame's corner into the window's size hints as the user-specified position
+# under static gravity, which metacity alone reads as the inside's corner.
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
 # How far the user drags the dialog, in pixels.
 DRAG = (250, 170)

@@ -19,11 +19,14 @@ import numpy as np
 import pytest
 from PIL import ImageGrab
 
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, holds_for, start_to_canvas, wait_until, wait_window
+from harness import matrix
+from harness.program import SPLASH_HEIGHT, SPLASH_WIDTH, START_TIMEOUT, start_to_canvas
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, face_mask, is_face, is_red
+from harness.waits import holds_for, wait_until
+from harness.x11 import wait_window
 
-pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
-SPLASH_WIDTH, SPLASH_HEIGHT = 383, 374
 # The splash stays three seconds from when it shows on the screen, and the
 # canvas shows when they are over, both to within this much.
 SPLASH_SECONDS, SPLASH_TOLERANCE = 3.0, 0.3
@@ -33,12 +36,6 @@ SPLASH_AREA = Rect((SCREEN_WIDTH - SPLASH_WIDTH) // 2, (SCREEN_HEIGHT - SPLASH_H
 
 
 # --- what the screen shows, and when -------------------------------------------
-
-
-def is_red(rgb):
-    # Red at least 16 and four times green and blue: the disc's brightness
-    # falls to black at its top and bottom, so darker red counts too.
-    return (rgb[..., 0] >= 16) & (4 * rgb[..., 1] <= rgb[..., 0]) & (4 * rgb[..., 2] <= rgb[..., 0])
 
 
 def what_shows(pixels):
@@ -52,8 +49,7 @@ def what_shows(pixels):
                   SPLASH_AREA.x // step:SPLASH_AREA.right // step].astype(np.int16)
     if int((is_red(area) & (area[..., 0] >= 64)).sum()) >= 500:
         return "splash"
-    light = np.all((pixels >= 0xC0) & (pixels <= 0xF8), axis=2) & (np.ptp(pixels, axis=2) <= 8)
-    return "canvas" if light.mean() >= 0.5 else "other"
+    return "canvas" if face_mask(pixels).mean() >= 0.5 else "other"
 
 
 class ScreenTimeline:
@@ -363,12 +359,6 @@ def test_splash_keys(desktop, timeline, quorlith):
     expect_three_seconds(timeline, "keys, then a", key_pressed=pressed)
 
 
-def is_light_grey(rgb):
-    """Red, green and blue nearly equal and bright, but not white."""
-    r, g, b = rgb
-    return all(0xC0 <= c <= 0xF8 for c in rgb) and abs(r - g) <= 8 and abs(g - b) <= 8
-
-
 def test_canvas_window(desktop, quorlith):
     """The canvas as it first shows, once the dialog that opens over it by
     itself is closed (Alt+F4, which does not end the program)."""
@@ -399,7 +389,7 @@ def test_canvas_window(desktop, quorlith):
     last = desktop.screenshot("canvas-not-one-colour") if not shot else shot
     assert shot, f"the screen should be one colour, but its colours are {last.top(5)} ({last.path})"
     canvas_colour = shot.top(1)[0][0]
-    assert is_light_grey(canvas_colour), f"the canvas should be light grey, but it is {canvas_colour}"
+    assert is_face(canvas_colour), f"the canvas should be light grey, but it is {canvas_colour}"
     # Spot checks at the corners and the centre, read one pixel at a time.
     for x, y in ((0, 0), (SCREEN_WIDTH - 1, 0), (0, SCREEN_HEIGHT - 1), (SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1),
                  (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)):
