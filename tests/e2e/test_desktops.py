@@ -23,7 +23,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from harness import matrix
+from harness import accessibility, matrix
 from harness.matrix import FRAME_AT_REQUESTED_POSITION, KEEPS_MINIMISE, KEYBOARD_AFTER_CLOSE_ANIMATION
 from harness.program import CANVAS_CLICK, RING_LEAST, RING_MOST, SPLASH_HEIGHT, SPLASH_WIDTH, START_TIMEOUT, \
     find_splash_picture, type_ring_and_ready, wait_dialog_over_canvas
@@ -196,6 +196,15 @@ def wait_quit_question(desktop, program, face, after):
     print(f"quit question, Esc {after}: {seen[0]} pixels of the face colour")
     if desktop.x11:
         assert desktop.x11.window_named("Exit"), f'no X11 window named "Exit"; windows: {desktop.x11.window_names()}'
+    # The box is the question, as a screen reader reads it.
+    alert = accessibility.wait_window(desktop, program, "Exit", "alert", timeout=5)
+    assert alert.texts() == ["Sure you wanna quit?"], \
+        f'Esc {after}: the box titled "Exit" should say "Sure you wanna quit?", but it says {alert.texts()}'
+
+
+def quit_question_gone(desktop, program):
+    """No window titled "Exit" shows on the accessibility bus."""
+    return not any(w.name == "Exit" and "showing" in w.states for w in accessibility.read(desktop, program))
 
 
 # --- menus and the About box -----------------------------------------------------------
@@ -298,6 +307,11 @@ def check_about(desktop, program, before):
 
     found = wait_until(shown, 5, interval=0.2)
     assert found, f"Help > About showed no About box ({desktop.screenshot('no-about').path})"
+    # What changed is the About box, as a screen reader reads it.
+    box = accessibility.wait_window(desktop, program, "About Quorlith", "dialog", timeout=5)
+    assert box.texts()[:2] == ["Quorlith", "Version 1.0.0"], \
+        f'the box that showed should be the About box, reading "Quorlith" and "Version 1.0.0", but it reads ' \
+        f"{box} with the texts {box.texts()} ({found[0].path})"
     x11 = desktop.x11
     if not x11:
         return found[1]
@@ -366,7 +380,8 @@ def wait_keyboard_after_close(desktop, closed, before):
 
 
 def test_ready_then_quit(desktop, quorlith):
-    program = quorlith()
+    accessibility.start(desktop)
+    program = quorlith(env=accessibility.PROGRAM_ENV)
     _, face = wait_dialog_over_canvas(desktop, program)
     # Esc at once after "Ready!", before anything is looked at, as a quick
     # user presses it: the canvas takes the keyboard as the dialog hides and
@@ -388,6 +403,8 @@ def test_ready_then_quit(desktop, quorlith):
     desktop.key("n")
     assert wait_until(lambda: box_showing(desktop, face, "after-no") < 100, 5, interval=0.2), \
         f"No should close the quit question ({desktop.screenshot('no-not-closing').path})"
+    assert wait_until(lambda: quit_question_gone(desktop, program), 5, interval=0.2), \
+        "No should close the quit question, but the accessibility bus still shows it"
     assert holds_for(program.running, 0.5), f"after No, the program {program.state()}"
     expect_ring_only(desktop, program, '"Ready!", Esc and No')
     check_canvas_window(desktop)
@@ -400,7 +417,8 @@ def test_ready_then_quit(desktop, quorlith):
 def test_dialog_back_then_about(desktop, quorlith):
     # The ring, so that nothing but the program's windows changes on the
     # screen from then on.
-    program = quorlith()
+    accessibility.start(desktop)
+    program = quorlith(env=accessibility.PROGRAM_ENV)
     _, face = wait_dialog_over_canvas(desktop, program)
     type_ring_and_ready(desktop)
     expect_ring_only(desktop, program, '"Ready!"')

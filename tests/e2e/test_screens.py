@@ -19,6 +19,7 @@ grows from that output's centre, the other output shows the desktop, and a
 click on the canvas brings the dialog back.
 """
 
+import os
 import time
 
 import pytest
@@ -39,6 +40,19 @@ def active_outputs(x11):
             if " connected" in line and "+" in line.split(" connected", 1)[1]]
 
 
+# The window the toolkit makes on the X server as it connects.
+SELECTION_OWNER = "^Qt Selection Owner for quorlith$"
+
+
+def asleep(program, span=0.5):
+    """The program used less than a third of the span's time on a processor
+    (measured over span seconds)."""
+    ticks, clock = program.cpu_ticks(), time.monotonic()
+    time.sleep(span)
+    used = (program.cpu_ticks() - ticks) / os.sysconf("SC_CLK_TCK")
+    return used < (time.monotonic() - clock) / 3
+
+
 def program_windows(x11, program):
     return [w for w in x11.client_list() if x11.prop(w, "_NET_WM_PID") == str(program.pid)]
 
@@ -52,10 +66,17 @@ def test_windows_wait_for_the_first_screen(desktop, quorlith):
     assert not active_outputs(x11), f"the output should be off, but xrandr says:\n{x11.run('xrandr')}"
 
     program = quorlith()
-    time.sleep(2)
-    assert program.running(), f"with no active screen the program {program.state()}"
-    assert not program_windows(x11, program), \
+    # First the program is up and waiting: connected to the X server (the
+    # toolkit's selection owner window exists) and asleep in its event loop,
+    # using next to no processor time. A program that is merely slow is
+    # neither yet; one that shows a window shows it by then.
+    assert wait_until(lambda: x11.run("xdotool", "search", "--name", SELECTION_OWNER).split(), START_TIMEOUT), \
+        f"the program did not connect to the X server within {START_TIMEOUT} s; it {program.state()}"
+    assert wait_until(lambda: asleep(program), START_TIMEOUT, interval=0), \
+        f"with no active screen the program should wait asleep, but it keeps a processor busy; it {program.state()}"
+    assert holds_for(lambda: not program_windows(x11, program), 2), \
         f"with no active screen the program should show no window yet, but it shows {x11.window_names()}"
+    assert program.running(), f"with no active screen the program {program.state()}"
 
     switched_on = time.monotonic()
     x11.run("xrandr", "--fb", MODE, "--output", OUTPUT, "--mode", MODE)

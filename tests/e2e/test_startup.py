@@ -23,7 +23,7 @@ from harness import matrix
 from harness.program import SPLASH_HEIGHT, SPLASH_WIDTH, START_TIMEOUT, start_to_canvas
 from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, face_mask, is_face, is_red
 from harness.waits import holds_for, wait_until
-from harness.x11 import wait_window
+from harness.x11 import MapWatch, wait_window
 
 pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
@@ -156,6 +156,42 @@ def find_splash(x11, program):
     return None
 
 
+@pytest.fixture
+def maps(desktop):
+    """The X server's maps and unmaps of top-level windows, watched from
+    before the program starts."""
+    watch = MapWatch(desktop.x11, desktop.artifacts / "maps.log")
+    yield watch
+    watch.stop()
+
+
+def expect_three_seconds_by_maps(maps, splash_frame, canvas_frame, how, key_pressed=None):
+    """The same three seconds as the X server tells them: the splash's
+    window (its frame) mapped once, unmapped three seconds later (or, after
+    a key, at once), and the canvas's mapped three seconds after the
+    splash's, each within the tolerance. These moments are when the events
+    reached the tests, a few milliseconds after the server made them."""
+    least_wanted, most_wanted = SPLASH_SECONDS - SPLASH_TOLERANCE, SPLASH_SECONDS + SPLASH_TOLERANCE
+    shown, gone = maps.moments("map", splash_frame), maps.moments("unmap", splash_frame)
+    canvas = maps.moments("map", canvas_frame)
+    assert len(shown) == 1 and gone and canvas, \
+        f"{how}: the X server should map the splash once, unmap it and map the canvas, but it mapped the splash at " \
+        f"{shown}, unmapped it at {gone} and mapped the canvas at {canvas} ({maps.log.name})"
+    stayed, followed = gone[0] - shown[0], canvas[0] - shown[0]
+    print(f"{how}: by the X server's events the splash stayed {stayed:.3f} s, the canvas came {followed:.3f} s after it")
+    if key_pressed is None:
+        assert least_wanted <= stayed <= most_wanted, \
+            f"{how}: the splash should stay {SPLASH_SECONDS} s (within {SPLASH_TOLERANCE} s) from its map, but the X " \
+            f"server unmapped it {stayed:.3f} s after"
+    else:
+        assert gone[0] > key_pressed and stayed < least_wanted, \
+            f"{how}: the key should close the splash early, but the X server unmapped it {stayed:.3f} s after its " \
+            f"map, the key pressed {key_pressed - shown[0]:.3f} s after the map"
+    assert least_wanted <= followed <= most_wanted, \
+        f"{how}: the canvas should map {SPLASH_SECONDS} s (within {SPLASH_TOLERANCE} s) after the splash, but it " \
+        f"mapped {followed:.3f} s after"
+
+
 def start_to_splash(desktop, quorlith):
     """Starts the program and waits for the splash, which must come before
     the canvas. Returns the program, the splash and when it was seen."""
@@ -233,9 +269,10 @@ def expect_three_seconds(timeline, how, key_pressed=None):
         f"{shown[2]} and {earliest_canvas[2]} in {timeline.desktop.artifacts})"
 
 
-def test_splash_then_canvas(desktop, timeline, quorlith):
+def test_splash_then_canvas(desktop, maps, timeline, quorlith):
     x11 = desktop.x11
     program, splash, _ = start_to_splash(desktop, quorlith)
+    splash_frame = x11.top_level(splash)
 
     # Its frame, place and picture first, while it surely shows. A plain
     # frame, as wide on every side, no title bar: the window manager's
@@ -314,8 +351,10 @@ def test_splash_then_canvas(desktop, timeline, quorlith):
     # Then the canvas, the splash gone, and the dialog over it; the splash
     # stayed its three seconds on the screen and the canvas followed.
     expect_canvas_after_wait(desktop, program, splash, "no key")
+    canvas_frame = x11.top_level(x11.window_named("Form1"))
     timeline.stop()
     expect_three_seconds(timeline, "no key")
+    expect_three_seconds_by_maps(maps, splash_frame, canvas_frame, "no key")
 
 
 # Keys that type no character: Delete, the arrows, function keys, Shift and
@@ -323,7 +362,7 @@ def test_splash_then_canvas(desktop, timeline, quorlith):
 KEYS_WITHOUT_CHARACTER = ["Delete", "Left", "Up", "Right", "Down", "F2", "F12", "shift", "ctrl"]
 
 
-def test_splash_keys(desktop, timeline, quorlith):
+def test_splash_keys(desktop, maps, timeline, quorlith):
     """The splash takes the keyboard focus itself, so the user just types:
     keys that type no character leave it; a letter then closes it at once,
     which shows that the keys before it reached the splash too. The canvas
@@ -343,6 +382,7 @@ def test_splash_keys(desktop, timeline, quorlith):
         f"keys that type no character should leave the splash open, but it closed after " \
         f"{', '.join(KEYS_WITHOUT_CHARACTER)}"
     desktop.screenshot("splash-after-keys")
+    splash_frame = x11.top_level(splash)
 
     pressed = time.monotonic()
     desktop.key("a")
@@ -355,8 +395,10 @@ def test_splash_keys(desktop, timeline, quorlith):
     print(f"the key a closed the splash {closed - seen:.3f} s after it was seen")
     assert program.running(), f"after a key closed the splash, the program {program.state()}"
     expect_canvas_after_wait(desktop, program, splash, "keys, then a")
+    canvas_frame = x11.top_level(x11.window_named("Form1"))
     timeline.stop()
     expect_three_seconds(timeline, "keys, then a", key_pressed=pressed)
+    expect_three_seconds_by_maps(maps, splash_frame, canvas_frame, "keys, then a", key_pressed=pressed)
 
 
 def test_canvas_window(desktop, quorlith):

@@ -232,6 +232,30 @@ class Desktop:
         image.save(path, compress_level=1)
         return Shot(path, image)
 
+    def shots_apart(self, name, span):
+        """Two screenshots, the second span seconds after the first: a span
+        of time to measure a pattern's change over, not a wait for
+        anything."""
+        first = self.screenshot(f"{name}-from")
+        time.sleep(span)
+        return first, self.screenshot(f"{name}-to")
+
+    def steady_screenshot(self, name, rect, timeout=5):
+        """A screenshot once the rectangle shows the same in two grabs in a
+        row (a window painted in full after it maps or after keys): fails
+        the test when it keeps changing for timeout seconds."""
+        last = [self.screenshot(name)]
+
+        def same():
+            shot = self.screenshot(name)
+            unchanged = shot.diff(last[0], 0, rect) == 0
+            last[0] = shot
+            return shot if unchanged else None
+
+        shot = wait_until(same, timeout, interval=0.1)
+        assert shot, f"the screen in {rect} kept changing for {timeout} s ({last[0].path})"
+        return shot
+
     def pointer_area(self):
         """Where the pointer may show in a screenshot (None where it never
         does)."""

@@ -63,6 +63,8 @@ DESKTOPS = {
     "icewm": Desktop("x11", ("icewm",), path=(USER_PATH, PLACEMENT)),
     "metacity": Desktop("x11", ("metacity",), path=(USER_PATH,)),
     "kwin-x11": Desktop("x11", ("kwin_x11",), policies=(KEEPS_MINIMISE,), path=(USER_PATH, KEYBOARD, PLACEMENT)),
+    # GNOME on Xorg: mutter as the X11 window manager.
+    "mutter-x11": Desktop("x11", ("mutter", "--x11", "--replace"), path=(USER_PATH, KEYBOARD, PLACEMENT)),
     "mutter": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,), path=(USER_PATH, KEYBOARD)),
     "mutter-xwayland": Desktop("mutter", xwayland=True, path=(USER_PATH,)),
     "kwin-wayland": Desktop("kwin-wayland", path=(USER_PATH,)),

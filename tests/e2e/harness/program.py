@@ -175,6 +175,27 @@ def wait_dialog_over_canvas(desktop, program, active=True):
 
 
 
+# Pixels a span of time must change for a pattern to count as clearly
+# changing over it, and the longest span tried: a pattern that changes
+# nothing in it is stuck.
+CLEAR_CHANGE = 100
+LONGEST_SPAN = 8.0
+
+
+def change_span(desktop, name, areas=(), shortest=0.25):
+    """(span, (first, then)): the shortest span of time, from shortest
+    doubling up to LONGEST_SPAN, over which the screen outside the
+    rectangles of areas changes ten times CLEAR_CHANGE pixels, and the two
+    screenshots that span apart (the longest span's when none does). A
+    pattern that stands still over that span is stopped, not slow."""
+    span = shortest
+    while True:
+        pair = desktop.shots_apart(name, span)
+        if pair[1].diff_outside(pair[0], areas) >= 10 * CLEAR_CHANGE or span >= LONGEST_SPAN:
+            return span, pair
+        span *= 2
+
+
 # --- the dialog -------------------------------------------------------------------
 
 # Tabs from "Ready!" to "Radius from center", from there to "Radius from

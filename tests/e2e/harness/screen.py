@@ -122,6 +122,16 @@ class Shot:
         theirs, _, _ = other.area(rect)
         return int(np.any(np.abs(mine - theirs) > tol, axis=2).sum())
 
+    def diff_outside(self, other, areas, tol=0):
+        """How many pixels outside every rectangle of areas differ from the
+        other shot's by more than tol in a component."""
+        assert (self.width, self.height) == (other.width, other.height), "screenshots of different sizes"
+        differ = np.any(np.abs(self.pixels - other.pixels) > tol, axis=2)
+        for area in areas:
+            x0, y0, x1, y1 = self._clip(area)
+            differ[y0:y1, x0:x1] = False
+        return int(differ.sum())
+
     def diff_bbox(self, other, tol=0, rect=None):
         """The rectangle around the pixels that differ from the other shot's."""
         mine, x0, y0 = self.area(rect)

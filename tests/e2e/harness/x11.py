@@ -3,9 +3,12 @@ waits for the windows a test expects."""
 
 import re
 import subprocess
+import threading
+import time
 
 import programs
 
+from harness.processes import stop_process
 from harness.screen import Rect
 from harness.waits import wait_until
 
@@ -91,6 +94,24 @@ class X11:
         match = re.search(r"(?:user|program) specified size: (\d+) by (\d+)", text)
         return (int(match.group(1)), int(match.group(2))) if match else None
 
+    def outer_area(self, window):
+        """The window with its window manager's frame, and two pixels more
+        on every side."""
+        inside = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window) or (0, 0, 0, 0)
+        return Rect(inside.x - left, inside.y - top, inside.w + left + right, inside.h + top + bottom).grown(2)
+
+    def top_level(self, window):
+        """The child of the root window that holds the window: its window
+        manager's frame, or the window itself where it has none."""
+        while True:
+            text = self.run("xwininfo", "-tree", "-id", str(window))
+            root = re.search(r"Root window id: (0x[0-9a-f]+)", text)
+            parent = re.search(r"Parent window id: (0x[0-9a-f]+)", text)
+            if not root or not parent or parent.group(1) == root.group(1):
+                return int(window)
+            window = int(parent.group(1), 16)
+
     def transient_for(self, window):
         value = self.prop(window, "WM_TRANSIENT_FOR")
         match = re.search(r"0x[0-9a-f]+", value)
@@ -121,6 +142,47 @@ class X11:
             if self.override_redirect(window):
                 return window
         return None
+
+
+class MapWatch:
+    """The maps and unmaps of the root window's children (top-level windows
+    and window managers' frames) as the X server reports them, each noted
+    with the moment it arrived (time.monotonic()): xev listening on the
+    root window, read line by line in a thread."""
+
+    EVENT = re.compile(r"^(MapNotify|UnmapNotify) event")
+    WINDOW = re.compile(r"^\s+event 0x[0-9a-f]+, window (0x[0-9a-f]+)")
+
+    def __init__(self, x11, log):
+        self.events = []  # (moment, "map" or "unmap", window)
+        self.log = open(log, "w")
+        self.process = subprocess.Popen(programs.command(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"]),
+                                        env=x11.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                        start_new_session=True)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        pending = None
+        for line in self.process.stdout:
+            self.log.write(line)
+            event = self.EVENT.match(line)
+            if event:
+                pending = (time.monotonic(), "map" if event.group(1) == "MapNotify" else "unmap")
+                continue
+            window = self.WINDOW.match(line)
+            if window and pending:
+                self.events.append((pending[0], pending[1], int(window.group(1), 16)))
+                pending = None
+
+    def moments(self, kind, window):
+        """When the window was mapped (kind "map") or unmapped ("unmap")."""
+        return [moment for moment, what, w in list(self.events) if what == kind and w == window]
+
+    def stop(self):
+        stop_process(self.process)
+        self.thread.join(5)
+        self.log.close()
 
 
 def wait_window(x11, name, timeout=5):
