@@ -223,6 +223,11 @@ class Desktop:
         """Moves the pointer where it hides nothing the tests look at."""
         self.move_pointer(SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1)
 
+    def grab(self, box):
+        """The pixels of the box (left, top, right, bottom) of the screen, as
+        bytes, for comparing; nothing is saved."""
+        return ImageGrab.grab(bbox=box, xdisplay=self.input_display).tobytes()
+
     def screenshot(self, name):
         """The whole screen, as a user sees it, saved to NN-name.png in the
         artifacts (NN counts the shots, so they sort in the order taken)."""
@@ -347,12 +352,33 @@ class NestedCompositor(Desktop):
         tail = logs[0].read_text(errors="replace").strip().splitlines()[-3:] if logs else []
         return f"ended with status {status}: {' / '.join(tail)}"
 
+    # Where the compositor draws its pointer when it is at the top left
+    # corner of the output (the arrow's tip is its hot spot).
+    POINTER_CORNER = (0, 0, 16, 16)
+    # The compositor draws its pointer into its output (weston, mutter); a
+    # nested KWin shows it as the cursor of its window on the outer server
+    # instead, which no screenshot shows, so its arrival in the corner
+    # cannot be seen: there the motion is given CORNER_SETTLE seconds to
+    # reach the compositor before the next one (a compositor that takes two
+    # motions as one lands the pointer off the target), the one fixed wait
+    # of the harness.
+    pointer_in_output = True
+    CORNER_SETTLE = 0.2
+
     def move_pointer(self, x, y):
         # The compositor's X11 seat moves its pointer by the outer server's
         # pointer motions and stops at its output's edges: from the top left
-        # corner it lands where the outer pointer does.
+        # corner it lands where the outer pointer does. The corner is reached
+        # once the compositor draws its pointer there.
+        start = self.pointer()
+        before = self.grab(self.POINTER_CORNER)
         super().move_pointer(0, 0)
-        time.sleep(0.2)
+        if not self.pointer_in_output:
+            time.sleep(self.CORNER_SETTLE)
+        elif start != (0, 0):
+            assert wait_until(lambda: self.grab(self.POINTER_CORNER) != before, 2, interval=0.01), \
+                f"{self.name} did not draw its pointer in the top left corner within 2 s of its move there " \
+                f"from {start}"
         # The last step is one pixel long, as a hand's last motion is: a
         # window hears of a jump into it as an entry and a separate relative
         # motion (weston 14), which Xwayland 24 adds to the entry point; a
@@ -413,6 +439,8 @@ class Mutter(NestedCompositor):
 
 
 class KWinWayland(NestedCompositor):
+    pointer_in_output = False
+
     def start_compositor(self):
         # The installed binary carries file capabilities, which a process
         # here may not take ("Operation not permitted"); a copy has none.
