@@ -9,33 +9,39 @@ Environment:
   QUORLITH_BIN       the program to test (required)
   E2E_ARTIFACTS_DIR  where screenshots and logs go, one folder per test
                      (default: /tmp/quorlith-e2e)
+  E2E_TIME_LIMIT     seconds the whole run may take (CMake sets it below
+                     CTest's timeout): a test still running when they are
+                     over fails, and its teardown stops its desktop
 """
 
 import os
 import re
 import shutil
-import sys
+import signal
+import time
 from pathlib import Path
 
 import pytest
 
-# The list of programs the tests may start, shared with the other tests.
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "programs"))
-
-import desktops  # noqa: E402 (needs the path above)
+from harness import matrix
+from harness.desktops import desktop as make_desktop
+from harness.program import KeyProbe, Program
 
 
 def pytest_addoption(parser):
     parser.addoption("--desktop", action="append", default=[],
                      help=f"run only the tests on this desktop (may be given more than once): "
-                          f"{', '.join(desktops.ALL_DESKTOPS)}")
+                          f"{', '.join(matrix.DESKTOPS)}")
+    parser.addoption("--list-desktops", action="store_true",
+                     help="with --collect-only: print each test's file and desktop, one \"desktop-of FILE DESKTOP\" "
+                          "line per test (\"-\" for a test on no desktop)")
 
 
 def pytest_collection_modifyitems(config, items):
     wanted = config.getoption("--desktop")
-    unknown = set(wanted) - set(desktops.ALL_DESKTOPS)
+    unknown = set(wanted) - set(matrix.DESKTOPS)
     if unknown:
-        raise pytest.UsageError(f"unknown desktops {sorted(unknown)}; known: {', '.join(desktops.ALL_DESKTOPS)}")
+        raise pytest.UsageError(f"unknown desktops {sorted(unknown)}; known: {', '.join(matrix.DESKTOPS)}")
     if not wanted:
         return
     kept, dropped = [], []
@@ -45,6 +51,50 @@ def pytest_collection_modifyitems(config, items):
         (kept if on in wanted else dropped).append(item)
     config.hook.pytest_deselected(items=dropped)
     items[:] = kept
+
+
+# The most a single test may take, set-up included: the slowest runs the
+# path on a desktop in about a minute on a loaded machine.
+TEST_LIMIT = 180
+# What a run leaves itself after its last test's limit: the teardown stops a
+# desktop in a few seconds.
+TEARDOWN_SECONDS = 20
+_SESSION_START = time.monotonic()
+
+
+class TestTimeout(Exception):
+    pass
+
+
+def _time_left():
+    limit = float(os.environ.get("E2E_TIME_LIMIT") or 0)
+    within = TEST_LIMIT if not limit else min(TEST_LIMIT, limit - TEARDOWN_SECONDS - (time.monotonic() - _SESSION_START))
+    return max(1, int(within))
+
+
+def _out_of_time(signum, frame):
+    raise TestTimeout(f"the test ran out of its time ({TEST_LIMIT} s, or what was left of E2E_TIME_LIMIT)")
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_setup(item):
+    # From set-up to the end of the call; the teardown always runs.
+    signal.signal(signal.SIGALRM, _out_of_time)
+    signal.alarm(_time_left())
+    yield
+
+
+@pytest.hookimpl(hookwrapper=True, tryfirst=True)
+def pytest_runtest_teardown(item, nextitem):
+    signal.alarm(0)
+    yield
+
+
+def pytest_collection_finish(session):
+    if session.config.getoption("--list-desktops"):
+        for item in session.items:
+            callspec = getattr(item, "callspec", None)
+            print(f"desktop-of {item.path.name} {callspec.params.get('desktop', '-') if callspec else '-'}")
 
 
 @pytest.hookimpl(hookwrapper=True)
@@ -82,7 +132,7 @@ def artifacts(request):
 @pytest.fixture
 def desktop(request, artifacts):
     """The desktop named by the test's "desktop" parameter, running."""
-    desktop = desktops.ALL_DESKTOPS[request.param](artifacts)
+    desktop = make_desktop(request.param, artifacts)
     try:
         desktop.start()
         yield desktop
@@ -99,7 +149,7 @@ def quorlith(desktop, binary):
     started = []
 
     def start(path=None, env=None):
-        program = desktops.Program(desktop, binary, len(started) + 1, path, env)
+        program = Program(desktop, binary, len(started) + 1, path, env)
         started.append(program)
         return program
 
@@ -110,7 +160,7 @@ def quorlith(desktop, binary):
 
 @pytest.fixture
 def keyprobe(desktop):
-    """Starts another program the user may work in (desktops.KeyProbe) on the
+    """Starts another program the user may work in (harness.program.KeyProbe) on the
     test's desktop; it is stopped after the test."""
     path = os.environ.get("QUORLITH_KEYPROBE", "")
     assert path and os.access(path, os.X_OK), \
@@ -118,7 +168,7 @@ def keyprobe(desktop):
     started = []
 
     def start():
-        started.append(desktops.KeyProbe(desktop, path))
+        started.append(KeyProbe(desktop, path))
         return started[-1]
 
     yield start

@@ -12,10 +12,13 @@ reads them.
 
 import pytest
 
-import accessibility
-from desktops import START_TIMEOUT, Rect, wait_no_window, wait_until, wait_window
+from harness import accessibility, matrix
+from harness.program import START_TIMEOUT
+from harness.screen import Rect
+from harness.waits import wait_until
+from harness.x11 import wait_no_window, wait_window
 
-pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
 # The About box's inside, in twips.
 ABOUT_WIDTH, ABOUT_HEIGHT = 5730, 3585
@@ -162,7 +165,14 @@ def test_about_box(desktop, quorlith):
         f"windows with the message open: {x11.window_names()}"
     assert "_NET_WM_STATE_MODAL" in x11.prop_items(box, "_NET_WM_STATE"), "the message box should be modal"
     shot = desktop.screenshot("unavailable")
-    print(f"message box {box:#x}: inside {x11.geometry(box)} (read {shot.path} for its words)")
+    print(f"message box {box:#x}: inside {x11.geometry(box)} ({shot.path})")
+    # Its words, as a screen reader reads them.
+    message = accessibility.wait_window(desktop, program, "Quorlith")
+    buttons = [button.name for button in message.find("push button")]
+    assert (message.role, message.texts(), buttons) == \
+        ("alert", ["System Information Is Unavailable At This Time"], ["OK"]), \
+        f"the message should read as an alert saying \"System Information Is Unavailable At This Time\" with the " \
+        f"button OK, but it reads as {message} saying {message.texts()} with the buttons {buttons}"
     # OK is its only button and the default: Return presses it.
     desktop.key("Return")
     wait_no_window(x11, "Quorlith", 5)

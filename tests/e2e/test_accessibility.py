@@ -9,10 +9,12 @@ bus reads.
 
 import pytest
 
-import accessibility
-from desktops import START_TIMEOUT, wait_until, wait_window
+from harness import accessibility, matrix
+from harness.program import START_TIMEOUT
+from harness.waits import wait_until
+from harness.x11 import wait_window
 
-pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
 # The dialog's controls that take the focus, in the order of the design:
 # role, name (the caption beside it), description (its group) and what it

@@ -8,19 +8,18 @@ The canvas gets the keys as a user's would reach it: the dialog that opens
 by itself is closed with Alt+F4, after which the canvas has the keyboard.
 """
 
-import time
 
 import pytest
 
-import accessibility
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, start_to_canvas, wait_no_window, wait_until, \
-    wait_window
+from harness import accessibility, matrix
+from harness.program import CLEAR_CHANGE, START_TIMEOUT, change_span, start_to_canvas, type_radius_and_growth
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH
+from harness.waits import wait_until
+from harness.x11 import wait_no_window, wait_window
 
-pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
 SCREEN_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT
-
-
 
 
 def open_confirmation(desktop, program, after=""):
@@ -125,30 +124,7 @@ def test_canvas_keys(desktop, quorlith):
 # circle 3000 twips (200 pixels) around the centre, clear of the quit
 # confirmation there, widening by a ten-thousandth of a twip a step.
 GROWING_RADIUS, GROWING_BY = "3000", "0.0001"
-# Pixels a span must change for the pattern to count as clearly growing.
-CLEAR_GROWTH = 100
-# The longest span tried: a pattern that changes nothing in it is stuck.
-LONGEST_SPAN = 8.0
-
-
-def outer_area(x11, window):
-    """The window with its window manager's frame, and a little more."""
-    inside = x11.geometry(window)
-    left, right, top, bottom = x11.frame_extents(window) or (0, 0, 0, 0)
-    return Rect(inside.x - left, inside.y - top, inside.w + left + right, inside.h + top + bottom).grown(2)
-
-
-def changed_outside(first, then, area):
-    """How many pixels differ between two screenshots outside area."""
-    return first.diff(then) - first.diff(then, 0, area)
-
-
-def shots_apart(desktop, name, span):
-    """Two screenshots, the second span seconds after the first (a span of
-    time to measure the pattern's growth over, not a wait for anything)."""
-    first = desktop.screenshot(f"{name}-from")
-    time.sleep(span)
-    return first, desktop.screenshot(f"{name}-to")
+CLEAR_GROWTH = CLEAR_CHANGE
 
 
 def test_run_stands_still_under_the_quit_box(desktop, quorlith):
@@ -158,36 +134,29 @@ def test_run_stands_still_under_the_quit_box(desktop, quorlith):
     span of time over which it clearly grows without the box, then the same
     span with the box open, over which nothing outside the box may change."""
     x11 = desktop.x11
-    program = quorlith()
+    accessibility.start(desktop)
+    program = quorlith(env=accessibility.PROGRAM_ENV)
     wait_window(x11, "Pattern Maker", START_TIMEOUT)
-    # "Ready!" has the focus; three Tabs reach "Radius from center", five
-    # more "Radius from Center" (the growth), six more come back to
-    # "Ready!", which Space presses.
-    desktop.key("Tab", "Tab", "Tab")
-    desktop.type(GROWING_RADIUS)
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
-    desktop.type(GROWING_BY)
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
+    type_radius_and_growth(desktop, GROWING_RADIUS, GROWING_BY)
     desktop.key("space")
     wait_no_window(x11, "Pattern Maker", 5)
     assert wait_until(lambda: len(desktop.screenshot("running").lit()[0]) >= 100, 5), \
         f"the pattern does not show; the program {program.state()}"
 
-    span = 0.25
-    while True:
-        free = shots_apart(desktop, "growing", span)
-        if free[1].diff(free[0]) >= 10 * CLEAR_GROWTH or span >= LONGEST_SPAN:
-            break
-        span *= 2
+    span, free = change_span(desktop, "growing")
 
     box = open_confirmation(desktop, program, " while the pattern draws")
-    area = outer_area(x11, box)
+    area = x11.outer_area(box)
     # The box painted on the screen: everything before it is there too.
     assert wait_until(lambda: desktop.screenshot("box").bbox_unlike((0, 0, 0), 0, area) is not None, 5), \
         "the quit confirmation does not show on the screen"
-    held = shots_apart(desktop, "with-box", span)
-    grown = changed_outside(*free, area)
-    frozen = changed_outside(*held, area)
+    # The box is the question, as a screen reader reads it.
+    alert = accessibility.wait_window(desktop, program, "Exit", "alert")
+    assert alert.texts() == ["Sure you wanna quit?"], \
+        f'the box titled "Exit" should say "Sure you wanna quit?", but it says {alert.texts()}'
+    held = desktop.shots_apart("with-box", span)
+    grown = free[1].diff_outside(free[0], [area])
+    frozen = held[1].diff_outside(held[0], [area])
     print(f"in {span} s the pattern changed {grown} pixels outside {area} without the box, {frozen} with it")
     assert grown >= CLEAR_GROWTH, \
         f"the pattern should grow clearly without the box, but in {span} s it changed {grown} pixels " \
@@ -198,8 +167,8 @@ def test_run_stands_still_under_the_quit_box(desktop, quorlith):
 
     desktop.key("n")
     expect_answered_no(desktop, program, "n")
-    after = shots_apart(desktop, "after-no", span)
-    going = changed_outside(*after, area)
+    after = desktop.shots_apart("after-no", span)
+    going = after[1].diff_outside(after[0], [area])
     assert going >= CLEAR_GROWTH, \
         f"after No the pattern should go on growing, but in {span} s it changed {going} pixels " \
         f"({after[0].path}, {after[1].path})"

@@ -23,19 +23,16 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from desktops import DESKTOPS, SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, Shot, holds_for, wait_active, wait_until
+from harness import accessibility, matrix
+from harness.matrix import FRAME_AT_REQUESTED_POSITION, KEEPS_MINIMISE, KEYBOARD_AFTER_CLOSE_ANIMATION
+from harness.program import CANVAS_CLICK, RING_LEAST, RING_MOST, SPLASH_HEIGHT, SPLASH_WIDTH, START_TIMEOUT, \
+    find_splash_picture, type_ring_and_ready, wait_dialog_over_canvas
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, Shot, ring_only as ring_around, without
+from harness.waits import holds_for, wait_until
 
-pytestmark = pytest.mark.parametrize("desktop", list(DESKTOPS), indirect=True)
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
 CX, CY = SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2
-SPLASH_WIDTH, SPLASH_HEIGHT = 383, 374
-# A ring that does not grow: radius 2000 twips, 133.3 pixels at 15 twips
-# per pixel, around the screen's centre.
-RING_TWIPS = 2000
-RING_LEAST, RING_MOST = 131.5, 135.5
-# Where a click reaches the canvas: away from the ring and from where a
-# window manager puts the dialog.
-CANVAS_CLICK = (SCREEN_WIDTH - 60, SCREEN_HEIGHT - 60)
 # The toolkit's face colour, which the canvas, the dialog and the boxes
 # share, within this much in each component.
 FACE_TOLERANCE = 8
@@ -45,50 +42,7 @@ ABOUT_AT = (156, 129)
 ABOUT_WIDTH, ABOUT_HEIGHT = 5730, 3585
 
 
-def near_black(rgb, tol=16):
-    return np.all(rgb <= tol, axis=-1)
-
-
-def is_red(rgb):
-    return (rgb[..., 0] >= 16) & (4 * rgb[..., 1] <= rgb[..., 0]) & (4 * rgb[..., 2] <= rgb[..., 0])
-
-
-def without(area, xs, ys):
-    """A mask of the points outside area (all of them when area is None)."""
-    if area is None:
-        return np.ones(len(xs), dtype=bool)
-    return ~((xs >= area.x) & (xs < area.right) & (ys >= area.y) & (ys < area.bottom))
-
-
 # --- the splash ------------------------------------------------------------------
-
-
-def find_splash_picture(shot):
-    """The splash's picture on the screen: the black square around the red
-    disc, found by walking out from the disc's bounding box's top left
-    corner (black, the disc being round) until the black ends, which it
-    does at the frame. None while no disc shows."""
-    red = is_red(shot.pixels) & (shot.pixels[..., 0] >= 64)
-    # The disc is widest in the row with the most red, and tallest in the
-    # column with the most (red elsewhere on the desktop, such as a
-    # taskbar's, is not in them).
-    row, column = int(red.sum(axis=1).argmax()), int(red.sum(axis=0).argmax())
-    across, down = np.nonzero(red[row])[0], np.nonzero(red[:, column])[0]
-    if len(across) < 100 or len(down) < 100:
-        return None
-    left, right, top = int(across.min()), int(across.max()), int(down.min())
-    black = np.all(shot.pixels == 0, axis=2)
-
-    def walk(x, y, dx, dy):
-        while 0 <= x + dx < shot.width and 0 <= y + dy < shot.height and black[y + dy, x + dx]:
-            x, y = x + dx, y + dy
-        return x if dx else y
-
-    x0 = walk(left + 3, top + 3, -1, 0)
-    y0 = walk(x0 + 3, top + 3, 0, -1)
-    x1 = walk(right - 3, top + 3, 1, 0)
-    y1 = walk(x0 + 3, top + 3, 0, 1)
-    return Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1)
 
 
 def drawn_over(pixels, background):
@@ -181,82 +135,10 @@ def check_splash(desktop, program, background):
 # --- the canvas and the dialog -------------------------------------------------------
 
 
-def face_colour(shot):
-    """The most frequent colour when it is the toolkit's light grey face
-    colour, else None."""
-    rgb, _ = shot.top(1)[0]
-    light = all(0xC0 <= c <= 0xF8 for c in rgb) and max(rgb) - min(rgb) <= 8
-    return rgb if light else None
-
-
-def wait_dialog_over_canvas(desktop, program, active=True):
-    """The canvas in its face colour with the dialog on it: the face colour
-    covers most of the screen and the dialog's captions show dark text; and,
-    unless active is false, the dialog the active window where the window
-    manager says which one is."""
-    last_face = [None]
-
-    def shown():
-        shot = desktop.screenshot("dialog")
-        face = face_colour(shot)
-        # The same face colour twice in a row: a compositor that fades
-        # windows in shows them lighter or darker for a few frames.
-        steady, last_face[0] = face == last_face[0], face
-        if face is None or not steady or shot.count(face, 0) < SCREEN_WIDTH * SCREEN_HEIGHT // 3:
-            return None
-        dark = int(np.all(shot.pixels < 100, axis=2).sum())
-        return (shot, face) if dark > 1000 else None
-
-    found = wait_until(shown, START_TIMEOUT, interval=0.2)
-    assert found, f"the canvas with the dialog on it did not show; the program {program.state()} " \
-                  f"({desktop.screenshot('no-dialog').path})"
-    if desktop.x11:
-        dialog = desktop.x11.window_named("Pattern Maker")
-        assert dialog, "no X11 window is named \"Pattern Maker\""
-        # It opens at the size it asked for, not one the window system
-        # made up (mutter 48 through XWayland mapped it at the toolkit's
-        # default 640 x 480 when its native window was made before its size).
-        inside, asked = desktop.x11.geometry(dialog), desktop.x11.requested_size(dialog)
-        assert asked and inside and (inside.w, inside.h) == asked, \
-            f"the dialog's inside is {inside}, but it asked for {asked} ({found[0].path})"
-        # Keys are typed once the window manager says the dialog is active.
-        if active:
-            wait_active(desktop.x11, dialog)
-    return found
-
-
-def type_ring_and_ready(desktop, *then):
-    """From "Ready!" (the focus when the dialog opens): three Tabs to
-    "Radius from center", five more to "Radius from Center" (the radius's
-    growth, 0), six more back to "Ready!", which Space presses; the keys
-    given follow the Space at once, as fast as the keys before it."""
-    desktop.key("Tab", "Tab", "Tab")
-    desktop.type(str(RING_TWIPS))
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
-    desktop.type("0")
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
-    desktop.screenshot("values-typed")
-    desktop.key("space", *then)
-
-
 def ring_only(desktop, name):
     """The screen as it should be after "Ready!": black all over but for the
     ring around its centre. Returns (ok, what was seen)."""
-    shot = desktop.screenshot(name)
-    xs, ys, _ = shot.lit((0, 0, 0), 0)
-    keep = without(desktop.pointer_area(), xs, ys)
-    xs, ys = xs[keep], ys[keep]
-    if len(xs) < 100:
-        return False, f"{len(xs)} lit pixels ({shot.path})"
-    d = shot.distances(xs, ys, CX, CY)
-    stray = (d < RING_LEAST) | (d > RING_MOST)
-    where = "none"
-    if stray.any():
-        sx, sy = xs[stray], ys[stray]
-        where = Rect(int(sx.min()), int(sy.min()), int(np.ptp(sx)) + 1, int(np.ptp(sy)) + 1)
-    seen = f"{len(xs)} lit pixels {d.min():.2f} to {d.max():.2f} px from the centre, {int(stray.sum())} off the " \
-           f"ring, those within {where} ({shot.path})"
-    return not stray.any(), seen
+    return ring_around(desktop.screenshot(name), (CX, CY), RING_LEAST, RING_MOST, 100, away=desktop.pointer_area())
 
 
 def expect_ring_only(desktop, program, what):
@@ -314,6 +196,15 @@ def wait_quit_question(desktop, program, face, after):
     print(f"quit question, Esc {after}: {seen[0]} pixels of the face colour")
     if desktop.x11:
         assert desktop.x11.window_named("Exit"), f'no X11 window named "Exit"; windows: {desktop.x11.window_names()}'
+    # The box is the question, as a screen reader reads it.
+    alert = accessibility.wait_window(desktop, program, "Exit", "alert", timeout=5)
+    assert alert.texts() == ["Sure you wanna quit?"], \
+        f'Esc {after}: the box titled "Exit" should say "Sure you wanna quit?", but it says {alert.texts()}'
+
+
+def quit_question_gone(desktop, program):
+    """No window titled "Exit" shows on the accessibility bus."""
+    return not any(w.name == "Exit" and "showing" in w.states for w in accessibility.read(desktop, program))
 
 
 # --- menus and the About box -----------------------------------------------------------
@@ -394,10 +285,6 @@ MWM_HINTS_FUNCTIONS = 0x1
 MWM_FUNC_ALL = 0x1
 MWM_FUNC_MINIMIZE = 0x8
 MWM_FUNC_MAXIMIZE = 0x10
-# Window managers that keep a minimise action on every window whatever a
-# program asks: openbox by design (it lets no Motif hint remove a button),
-# KWin for windows without a parent window.
-KEEP_MINIMISE = {"openbox", "kwin-x11", "kwin-wayland-xwayland"}
 
 
 # The screen without the strips at its top and bottom edges where panels and
@@ -420,13 +307,18 @@ def check_about(desktop, program, before):
 
     found = wait_until(shown, 5, interval=0.2)
     assert found, f"Help > About showed no About box ({desktop.screenshot('no-about').path})"
+    # What changed is the About box, as a screen reader reads it.
+    box = accessibility.wait_window(desktop, program, "About Quorlith", "dialog", timeout=5)
+    assert box.texts()[:2] == ["Quorlith", "Version 1.0.0"], \
+        f'the box that showed should be the About box, reading "Quorlith" and "Version 1.0.0", but it reads ' \
+        f"{box} with the texts {box.texts()} ({found[0].path})"
     x11 = desktop.x11
     if not x11:
         return found[1]
     about = x11.window_named("About Quorlith")
     assert about, f'no X11 window named "About Quorlith"; windows: {x11.window_names()}'
     inside = x11.geometry(about)
-    if desktop.places_windows and desktop.frame_at_requested_position:
+    if desktop.places_windows and desktop.has(FRAME_AT_REQUESTED_POSITION):
         # This window manager puts the frame's corner, not the inside's, at
         # the requested position: the inside lies a frame's width right and
         # a title bar's height lower.
@@ -439,7 +331,8 @@ def check_about(desktop, program, before):
     # A fixed box: the program asks for moving and closing only (Motif
     # functions), and where the window manager says which actions a window
     # allows, maximising is never among them (the box has a fixed size) and
-    # minimising only where the window manager keeps it on every window.
+    # minimising only where the window manager keeps it on every window (a
+    # policy of the desktop).
     motif = [int(v, 16) for v in x11.prop_items(about, "_MOTIF_WM_HINTS")]
     assert len(motif) >= 2 and motif[0] & MWM_HINTS_FUNCTIONS and not motif[1] & (MWM_FUNC_ALL | MWM_FUNC_MINIMIZE
                                                                                    | MWM_FUNC_MAXIMIZE), \
@@ -447,7 +340,7 @@ def check_about(desktop, program, before):
     if "_NET_WM_ALLOWED_ACTIONS" in x11.run("xprop", "-root", "_NET_SUPPORTED"):
         allowed = x11.prop_items(about, "_NET_WM_ALLOWED_ACTIONS")
         refused = ["_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"]
-        if desktop.name not in KEEP_MINIMISE:
+        if not desktop.has(KEEPS_MINIMISE):
             refused.append("_NET_WM_ACTION_MINIMIZE")
         unwanted = [a for a in allowed if a in refused]
         assert not unwanted, f"the About box is a fixed box, but the window manager allows {unwanted}"
@@ -472,7 +365,7 @@ def wait_keyboard_after_close(desktop, closed, before):
     waits until the screen shows that, as a user would see it: where the
     Rect closed was, the screen as it was before (the shot before), with
     the window below shown active again."""
-    if not desktop.keyboard_after_close_animation:
+    if not desktop.has(KEYBOARD_AFTER_CLOSE_ANIMATION):
         return
     # weston takes the closed window off the screen at once and shows the
     # window below active when it gives it the keyboard. Green and blue
@@ -487,13 +380,14 @@ def wait_keyboard_after_close(desktop, closed, before):
 
 
 def test_ready_then_quit(desktop, quorlith):
-    program = quorlith()
+    accessibility.start(desktop)
+    program = quorlith(env=accessibility.PROGRAM_ENV)
     _, face = wait_dialog_over_canvas(desktop, program)
     # Esc at once after "Ready!", before anything is looked at, as a quick
     # user presses it: the canvas takes the keyboard as the dialog hides and
     # loses no key meanwhile (where the desktop gives the keyboard to no
     # window during its close animation: once it has ended).
-    if desktop.keyboard_after_close_animation:
+    if desktop.has(KEYBOARD_AFTER_CLOSE_ANIMATION):
         type_ring_and_ready(desktop)
         # weston shows its panel over the full-screen canvas while another
         # window is active, and takes it away when it gives the canvas the
@@ -509,6 +403,8 @@ def test_ready_then_quit(desktop, quorlith):
     desktop.key("n")
     assert wait_until(lambda: box_showing(desktop, face, "after-no") < 100, 5, interval=0.2), \
         f"No should close the quit question ({desktop.screenshot('no-not-closing').path})"
+    assert wait_until(lambda: quit_question_gone(desktop, program), 5, interval=0.2), \
+        "No should close the quit question, but the accessibility bus still shows it"
     assert holds_for(program.running, 0.5), f"after No, the program {program.state()}"
     expect_ring_only(desktop, program, '"Ready!", Esc and No')
     check_canvas_window(desktop)
@@ -521,7 +417,8 @@ def test_ready_then_quit(desktop, quorlith):
 def test_dialog_back_then_about(desktop, quorlith):
     # The ring, so that nothing but the program's windows changes on the
     # screen from then on.
-    program = quorlith()
+    accessibility.start(desktop)
+    program = quorlith(env=accessibility.PROGRAM_ENV)
     _, face = wait_dialog_over_canvas(desktop, program)
     type_ring_and_ready(desktop)
     expect_ring_only(desktop, program, '"Ready!"')

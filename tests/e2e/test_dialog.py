@@ -8,17 +8,17 @@ dialog leaves the program and its run going, and the next click on the
 canvas brings back a dialog with the design's values.
 """
 
-import time
 
 import pytest
 
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, wait_no_window, wait_until, wait_window
+from harness import matrix
+from harness.program import CANVAS_CLICK, CLEAR_CHANGE, START_TIMEOUT, change_span, type_radius_and_growth
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect
+from harness.waits import wait_until
+from harness.x11 import wait_no_window, wait_window
 
-pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
-# Where a click reaches the canvas: far from the dialog, which the window
-# manager places at the top left.
-CANVAS_CLICK = (SCREEN_WIDTH - 40, SCREEN_HEIGHT - 40)
 CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
 # The design's inside, in twips (the menu bar comes on top).
 DESIGN_WIDTH, DESIGN_HEIGHT = 5490, 3975
@@ -103,23 +103,15 @@ def test_dialog(desktop, quorlith):
         f"the dialog's inside {inside} is smaller than the design's {DESIGN_WIDTH}x{DESIGN_HEIGHT} twips"
 
     # It shows on top of the canvas: its captions' dark text is on the screen.
-    design_shot = desktop.screenshot("dialog-design-values")
+    design_shot = desktop.steady_screenshot("dialog-design-values", inside)
     _, _, rgb = design_shot.lit((255, 255, 255), 155, inside)
     text_pixels = int((rgb < 100).all(axis=1).sum())
     assert text_pixels > 1000, f"only {text_pixels} dark text pixels show in the dialog's area ({design_shot.path})"
 
     # --- keyboard only: the values go in, "Ready!" hides the dialog ---
-    # "Ready!" has the focus; three Tabs reach "Radius from center" (the two
-    # option groups are one stop each), five more "Radius from Center", six
-    # more come back to "Ready!". A text box reached with Tab has its text
-    # selected, so typing replaces it. A slowly growing ring: radius 2000
-    # twips, 0.00001 twips more per step.
-    desktop.key("Tab", "Tab", "Tab")
-    desktop.type("2000")
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
-    desktop.type("0.00001")
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
-    user_shot = desktop.screenshot("dialog-user-values")
+    # A slowly growing ring: radius 2000 twips, 0.00001 twips more per step.
+    type_radius_and_growth(desktop, 2000, "0.00001")
+    user_shot = desktop.steady_screenshot("dialog-user-values", inside)
     assert differing_pixels(user_shot, design_shot, inside) > 0, \
         f"typing changed nothing that shows in the dialog ({user_shot.path}); {x11.focus()}"
     desktop.key("space")
@@ -144,27 +136,39 @@ def test_dialog(desktop, quorlith):
     dialog = wait_window(x11, "Pattern Maker", 5)
     assert x11.window_names() == ["Form1", "Pattern Maker"], f"windows after a click on the canvas: {x11.window_names()}"
     inside = x11.geometry(dialog)
-    shot = desktop.screenshot("dialog-shown-again")
+    shot = desktop.steady_screenshot("dialog-shown-again", inside)
     assert differing_pixels(shot, user_shot, inside) == 0, \
         f'the dialog shown again should show the values typed before "Ready!" ({shot.path}, {user_shot.path})'
     # The run goes on under the dialog.
     expect_pattern_grows(desktop, "under-dialog", dialog)
 
-    def answer_no(name):
+    def growth_span(name):
+        """Before File > Exit: the span of time over which the pattern
+        clearly changes the screen outside the dialog, at least half a
+        second, and its two screenshots."""
+        return change_span(desktop, f"{name}-growing", [x11.outer_area(dialog)], shortest=0.5)
+
+    def answer_no(name, span, free):
         """With the quit confirmation open: checks it and that the pattern
-        stands still under it, then answers No."""
+        stands still under it for as long as it clearly changed without it
+        (span, free: growth_span's), then answers No."""
         box = wait_until(lambda: x11.window_named("Exit"), 5)
         assert box, f'{name}: File > Exit should open a window titled "Exit"; windows: {x11.window_names()}'
         assert "_NET_WM_STATE_MODAL" in x11.prop_items(box, "_NET_WM_STATE"), f"{name}: the box should be modal"
         assert x11.window_names() == ["Exit", "Form1", "Pattern Maker"], \
             f"{name}: windows with the quit confirmation open: {x11.window_names()}"
-        # While the question waits for an answer the pattern does not grow.
-        right = uncovered_left(x11, dialog, box)
-        still = desktop.screenshot(f"{name}-question")
-        time.sleep(0.5)  # the time the pattern would have to grow
-        later = desktop.screenshot(f"{name}-question-later")
-        changed = later.diff(still, 0, Rect(right, 0, SCREEN_WIDTH - right, SCREEN_HEIGHT))
-        assert changed == 0, f"{name}: {changed} canvas pixels changed while the quit confirmation was open"
+        # While the question waits for an answer the pattern does not grow:
+        # outside the two windows, nothing changes over a span in which the
+        # pattern clearly changed before the question.
+        areas = [x11.outer_area(dialog), x11.outer_area(box)]
+        grown = free[1].diff_outside(free[0], areas)
+        assert grown >= CLEAR_CHANGE, \
+            f"{name}: before the question the pattern should change clearly outside the windows {areas}, but in " \
+            f"{span} s it changed {grown} pixels ({free[0].path}, {free[1].path})"
+        still, later = desktop.shots_apart(f"{name}-question", span)
+        changed = later.diff_outside(still, areas)
+        assert changed == 0, f"{name}: {changed} canvas pixels changed in {span} s while the quit confirmation was " \
+                             f"open, against {grown} in as long before it ({still.path}, {later.path})"
         desktop.key("n")
         wait_no_window(x11, "Exit", 5)
         assert program.running(), f"{name}: after No, the program {program.state()}"
@@ -172,6 +176,7 @@ def test_dialog(desktop, quorlith):
         expect_pattern_grows(desktop, f"{name}-after-no", dialog)
 
     # --- File > Exit, No: by mouse ---
+    span, free = growth_span("exit-by-mouse")
     shot = desktop.screenshot("menu-bar")
     titles = shot.dark_runs(Rect(inside.x, inside.y, inside.w, 18))
     assert len(titles) == 2, f"the dialog's menu bar should show two titles, but shows {len(titles)} ({shot.path})"
@@ -182,17 +187,18 @@ def test_dialog(desktop, quorlith):
     desktop.screenshot("file-menu")
     # The menu holds one item, Exit.
     desktop.click(*map(int, menu_rect.centre))
-    answer_no("exit-by-mouse")
+    answer_no("exit-by-mouse", span, free)
 
     # --- File > Exit, No: by keyboard --- the menus have no access keys: Alt
     # on its own moves the focus to the menu bar, Down opens File, Return
     # chooses Exit.
+    span, free = growth_span("exit-by-keyboard")
     desktop.key("Alt_L")
     desktop.key("Down")
     assert wait_until(lambda: x11.open_menu(program.pid), 5), f"Alt, Down opened no menu; {x11.focus()}"
     desktop.screenshot("file-menu-by-keyboard")
     desktop.key("Return")
-    answer_no("exit-by-keyboard")
+    answer_no("exit-by-keyboard", span, free)
 
     # --- closing the dialog --- Alt+F4 closes it (the window manager's
     # close, as the close box does); the program and its run go on.
@@ -208,7 +214,7 @@ def test_dialog(desktop, quorlith):
     dialog = wait_window(x11, "Pattern Maker", 5)
     assert x11.window_names() == ["Form1", "Pattern Maker"], f"windows after a click on the canvas: {x11.window_names()}"
     inside = x11.geometry(dialog)
-    shot = desktop.screenshot("dialog-created-again")
+    shot = desktop.steady_screenshot("dialog-created-again", inside)
     assert differing_pixels(shot, design_shot, inside) == 0, \
         f"the dialog created again should show the design's values ({shot.path}, {design_shot.path})"
     assert differing_pixels(shot, user_shot, inside) > 0, \

@@ -11,18 +11,23 @@ the y angle is the x angle less 1.57078, so with sine on both axes
 y - CenterY = -radius * cos(ice): a radius that does not grow ("Radius from
 Center" 0) keeps every point on one circle.
 
-The runs follow each other in one program, each starting from the values
-the one before left in the dialog; a click on the canvas brings the dialog
-back, and the keys go to it as a user's would.
+The runs follow each other, each starting from the values the one before
+left in the dialog; a click on the canvas brings the dialog back, and the
+keys go to it as a user's would. Each run is checked in a program of its
+own, started afresh and brought to the run's starting state by the runs
+before it.
 """
 
 import numpy as np
 import pytest
 
-import accessibility
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, wait_no_window, wait_until, wait_window
+from harness import accessibility, matrix
+from harness.program import CANVAS_CLICK, START_TIMEOUT, type_radius_and_growth
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH
+from harness.waits import wait_until
+from harness.x11 import wait_no_window, wait_window
 
-pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
 CX, CY = SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2
 # The circle every run below is drawn on: 3000 twips, 200 pixels.
@@ -65,7 +70,7 @@ def press_ready(desktop, program, name):
 def show_dialog(desktop):
     """Brings the dialog back with a click on the canvas, away from the
     pattern."""
-    desktop.click(SCREEN_WIDTH - 20, SCREEN_HEIGHT - 20)
+    desktop.click(*CANVAS_CLICK)
     wait_window(desktop.x11, "Pattern Maker", 5)
 
 
@@ -104,23 +109,16 @@ def point_colour_faults(run, strengths):
     return int(np.any((rgb < low) | (rgb > high), axis=1).sum())
 
 
-def test_dialog_patterns(desktop, quorlith):
-    # The patterns are computed for this screen.
-    assert desktop.x11.geometry("root")[2:] == (1024, 768)
+# --- the runs: what each types into the dialog, from "Ready!" back to it,
+# and what it must draw ---
 
-    # --- 1. points on a fixed circle, red --- from "Ready!" (the focus when
-    # the dialog opens): three Tabs to "Radius from center", five more to
-    # "Radius from Center" (the increment), six more back to "Ready!". Text
-    # reached with Tab is selected, so typing replaces it.
-    program = quorlith()
-    wait_window(desktop.x11, "Pattern Maker", START_TIMEOUT)
-    desktop.key("Tab", "Tab", "Tab")
-    desktop.type(str(RADIUS_TWIPS))
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab")
-    desktop.type("0")
-    desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
-    press_ready(desktop, program, "points")
 
+def points_settings(desktop):
+    """Points on a fixed circle, red."""
+    type_radius_and_growth(desktop, RADIUS_TWIPS, 0)
+
+
+def check_points(desktop):
     # Every lit pixel lies on the circle: its centre within 1.5 px of 200 px
     # from the centre (a point lights the pixel it falls in). Red only.
     run = wait_for_pattern(desktop, "points", RADIUS - 1, RADIUS + 1, 0.2)
@@ -129,13 +127,15 @@ def test_dialog_patterns(desktop, quorlith):
     assert point_colour_faults(run, (255, 0, 0)) == 0, \
         f"points: {point_colour_faults(run, (255, 0, 0))} lit pixels whose red is not round(255 |sin(ice)|): {run}"
 
-    # --- 2. the same, with a 10 pixel pen --- a click on the canvas brings
-    # the dialog back with the values just used; only the drawing width
-    # changes: five Tabs to its slider, End for its largest value (10), back
-    # to "Ready!" with Shift+Tab.
-    show_dialog(desktop)
+
+def wide_points_settings(desktop):
+    """The same, with a 10 pixel pen: only the drawing width changes, five
+    Tabs to its slider, End for its largest value (10), back to "Ready!"
+    with Shift+Tab."""
     desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "End", *["shift+Tab"] * 5)
-    press_ready(desktop, program, "wide-points")
+
+
+def check_wide_points(desktop):
     # The radius and the colour are the ones kept from before; each point is
     # a round dot 10 px across, so the ring is 10 px wide.
     run = wait_for_pattern(desktop, "wide-points", RADIUS - 3, RADIUS + 3, 0.9)
@@ -145,15 +145,18 @@ def test_dialog_patterns(desktop, quorlith):
         f"wide points: a 10 px pen lights pixels 4 to 5 px inside and outside the circle; lit there: {inner}, {outer}"
     assert run.red >= 250 and (run.green, run.blue) == (0, 0), f"wide points: should be red only: {run}"
 
-    # --- 3. lines bound to the centre, blue --- Tab 4: the type group, Down
-    # selects Lines; Tab 5: the drawing width, Home for 1; Tab 9: red, Home
-    # for 0 (the vertical sliders have their largest value at the top end,
-    # End); Tab 11: blue, End for 255; Tab 12: "Line Type is bound", Space
-    # ticks it; two more Tabs: "Ready!".
-    show_dialog(desktop)
+
+def bound_lines_settings(desktop):
+    """Lines bound to the centre, blue: Tab 4, the type group, Down selects
+    Lines; Tab 5: the drawing width, Home for 1; Tab 9: red, Home for 0 (the
+    vertical sliders have their largest value at the top end, End); Tab 11:
+    blue, End for 255; Tab 12: "Line Type is bound", Space ticks it; two
+    more Tabs: "Ready!"."""
     desktop.key("Tab", "Tab", "Tab", "Tab", "Down", "Tab", "Home", "Tab", "Tab", "Tab", "Tab", "Home", "Tab", "Tab",
                 "End", "Tab", "space", "Tab", "Tab")
-    press_ready(desktop, program, "bound-lines")
+
+
+def check_bound_lines(desktop):
     # Lines from the centre to the circle fill a disc of radius 200 px.
     run = wait_for_pattern(desktop, "bound-lines", 0, RADIUS - 2, 0.98)
     assert run.most <= RADIUS + 1.5, f"bound lines: beyond the circle: {run}"
@@ -172,29 +175,35 @@ def test_dialog_patterns(desktop, quorlith):
     faults = int((error > 2 + 300 / d[far]).sum())
     assert faults == 0, f"bound lines: {faults} pixels whose blue does not follow the direction of their line: {run}"
 
-    # --- 4. circles around the points, green --- Tab 4: the type group
-    # (Lines), Down selects Circles; Tab 6: "Circle Radius", 1500 twips (100
-    # px); Tab 10: green, End; Tab 11: blue, Home; three more Tabs: "Ready!"
-    # (the ticked box does nothing for circles).
-    show_dialog(desktop)
+
+def circles_settings(desktop):
+    """Circles around the points, green: Tab 4, the type group (Lines), Down
+    selects Circles; Tab 6: "Circle Radius", 1500 twips (100 px); Tab 10:
+    green, End; Tab 11: blue, Home; three more Tabs: "Ready!" (the ticked
+    box does nothing for circles)."""
     desktop.key("Tab", "Tab", "Tab", "Tab", "Down", "Tab", "Tab")
     desktop.type("1500")
     desktop.key("Tab", "Tab", "Tab", "Tab", "End", "Tab", "Home", "Tab", "Tab", "Tab")
-    press_ready(desktop, program, "circles")
+
+
+def check_circles(desktop):
     # Circles of 100 px around points 200 px out cover the ring from 100 to
     # 300 px; the disc inside stays dark.
     run = wait_for_pattern(desktop, "circles", 101, 299, 0.95)
     assert 98.5 <= run.least and run.most <= 301.5, f"circles: outside the ring from 100 to 300 px: {run}"
     assert (run.red, run.blue) == (0, 0) and run.green >= 250, f"circles: should be green only: {run}"
 
-    # --- 5. cosine for y: points on a diagonal, magenta --- Tab 2: the y
-    # group, Down selects Cosine; Tab 4: the type group (Circles), Up twice
-    # selects Points; Tab 9: red, End; Tab 10: green, Home; Tab 11: blue,
-    # End; three more Tabs: "Ready!".
-    show_dialog(desktop)
+
+def diagonal_settings(desktop):
+    """Cosine for y, points on a diagonal, magenta: Tab 2, the y group, Down
+    selects Cosine; Tab 4: the type group (Circles), Up twice selects
+    Points; Tab 9: red, End; Tab 10: green, Home; Tab 11: blue, End; three
+    more Tabs: "Ready!"."""
     desktop.key("Tab", "Tab", "Down", "Tab", "Tab", "Up", "Up", "Tab", "Tab", "Tab", "Tab", "Tab", "End", "Tab",
                 "Home", "Tab", "End", "Tab", "Tab", "Tab")
-    press_ready(desktop, program, "diagonal")
+
+
+def check_diagonal(desktop):
     # y = radius * cos(ice - 1.57078) + CenterY, which is radius * sin(ice) +
     # CenterY to within 0.003 px: every point lies on the diagonal through
     # the centre where y - 384 = x - 512, at most 200 px out either way. Red
@@ -212,6 +221,38 @@ def test_dialog_patterns(desktop, quorlith):
     assert run.red >= 250 and run.blue >= 250 and run.green == 0, f"diagonal: should be magenta: {run}"
 
 
+# The runs in the order a user draws them, each changing the values the one
+# before left in the dialog: (name, settings, check).
+RUNS = [
+    ("points", points_settings, check_points),
+    ("wide-points", wide_points_settings, check_wide_points),
+    ("bound-lines", bound_lines_settings, check_bound_lines),
+    ("circles", circles_settings, check_circles),
+    ("diagonal", diagonal_settings, check_diagonal),
+]
+
+
+@pytest.mark.parametrize("number", range(len(RUNS)), ids=[name for name, _, _ in RUNS])
+def test_dialog_patterns(desktop, quorlith, number):
+    """Each run in a program of its own, so that one run's fault does not
+    hide the others: the runs before it are drawn first, each with "Ready!"
+    and a click on the canvas that brings the dialog back with the values
+    just used, which puts the dialog in the state this run changes; then
+    this run is drawn and checked."""
+    # The patterns are computed for this screen.
+    assert desktop.x11.geometry("root")[2:] == (1024, 768)
+    program = quorlith()
+    wait_window(desktop.x11, "Pattern Maker", START_TIMEOUT)
+    for name, settings, _ in RUNS[:number]:
+        settings(desktop)
+        press_ready(desktop, program, name)
+        show_dialog(desktop)
+    name, settings, check = RUNS[number]
+    settings(desktop)
+    press_ready(desktop, program, name)
+    check(desktop)
+
+
 # The first three points of the design-time pattern on a centre of (7680,
 # 5760) twips, as the engine's worked example gives them: x and y in twips,
 # and red.
@@ -220,28 +261,44 @@ FIRST_POINTS = [(7580.198, 6755.016, 25), (7481.359, 6740.089, 51), (7384.502, 6
 DESIGN_RADIUS = 1000 / 15
 
 
-def test_design_time_pattern_in_german(desktop, quorlith):
-    """A German user who presses "Ready!" without touching anything gets the
+# The design's numbers as the boxes show them, in German notation and in
+# the C locale's.
+GERMAN = {"Pi": "3,14156", "Radius from center": "1000", "Circle Radius": "1000", "Frequency": ",1",
+          "Radius from Center": ",01"}
+C_NOTATION = {"Pi": "3.14156", "Radius from center": "1000", "Circle Radius": "1000", "Frequency": ".1",
+              "Radius from Center": ".01"}
+# Where the notation of numbers comes from (the desktop's LANG is C.UTF-8):
+# LC_ALL over LC_NUMERIC over LANG, as POSIX orders them.
+LOCALES = [
+    ("LANG", {"LANG": "de_DE.UTF-8"}, GERMAN),
+    ("LC_ALL", {"LC_ALL": "de_DE.UTF-8"}, GERMAN),
+    ("LC_NUMERIC", {"LC_NUMERIC": "de_DE.UTF-8"}, GERMAN),
+    ("LC_ALL-over-LANG", {"LANG": "de_DE.UTF-8", "LC_ALL": "C.UTF-8"}, C_NOTATION),
+    ("LC_NUMERIC-over-LANG", {"LANG": "de_DE.UTF-8", "LC_NUMERIC": "C.UTF-8"}, C_NOTATION),
+]
+
+
+@pytest.mark.parametrize("locale_env, expected", [(env, boxes) for _, env, boxes in LOCALES],
+                         ids=[name for name, _, _ in LOCALES])
+def test_design_time_pattern_in_a_locale(desktop, quorlith, locale_env, expected):
+    """A user who presses "Ready!" without touching anything gets the
     design-time pattern, the slowly widening red circle: the boxes show the
-    design-time numbers with the decimal comma, and the first points lie
-    where the engine's worked example puts them. The locale comes from LANG
-    alone, as Qt reads it."""
+    design-time numbers in the notation of the user's locale (a German
+    user's with the decimal comma), and the first points lie where the
+    engine's worked example puts them, whatever the notation."""
     assert desktop.x11.geometry("root")[2:] == (1024, 768)
     accessibility.start(desktop)
-    program = quorlith(env=dict(accessibility.PROGRAM_ENV, LANG="de_DE.UTF-8"))
+    program = quorlith(env=dict(accessibility.PROGRAM_ENV, **locale_env))
     wait_window(desktop.x11, "Pattern Maker", START_TIMEOUT)
 
-    # The boxes as a screen reader reads them: the design's numbers in
-    # German notation.
+    # The boxes as a screen reader reads them.
     dialog = accessibility.wait_window(desktop, program, "Pattern Maker", "frame")
     boxes = {node.name: node.text for node in dialog.find("text")}
-    expected = {"Pi": "3,14156", "Radius from center": "1000", "Circle Radius": "1000", "Frequency": ",1",
-                "Radius from Center": ",01"}
-    assert boxes == expected, f"in German the boxes should read {expected}, not {boxes}"
-    press_ready(desktop, program, "german-defaults")
+    assert boxes == expected, f"with {locale_env} the boxes should read {expected}, not {boxes}"
+    press_ready(desktop, program, "design-defaults")
 
     # Red points only, all round the circle of 1000 twips and out from it.
-    run = wait_for_pattern(desktop, "german-defaults", DESIGN_RADIUS - 1, DESIGN_RADIUS + 1, 0.2)
+    run = wait_for_pattern(desktop, "design-defaults", DESIGN_RADIUS - 1, DESIGN_RADIUS + 1, 0.2)
     assert (run.green, run.blue) == (0, 0) and run.red >= 250, f"the design-time pattern is red only: {run}"
     assert DESIGN_RADIUS - 1.5 <= run.least, \
         f"no point of the design-time pattern lies inside its starting radius {DESIGN_RADIUS:.2f} px: {run}"

@@ -12,9 +12,11 @@ import re
 import numpy as np
 import pytest
 
-from desktops import START_TIMEOUT, KeyProbe, Rect, wait_until
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH
-from test_desktops import face_colour, find_splash_picture, wait_dialog_over_canvas
+from harness import matrix
+from harness.matrix import NEW_WINDOWS_TAKE_KEYBOARD
+from harness.program import START_TIMEOUT, KeyProbe, find_splash_picture, wait_dialog_over_canvas
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, face_colour
+from harness.waits import wait_until
 
 # Requests and events in the program's protocol log (WAYLAND_DEBUG): the
 # client library writes an object as interface@id, and from libwayland 1.23
@@ -22,12 +24,7 @@ from test_desktops import face_colour, find_splash_picture, wait_dialog_over_can
 KEYBOARD_LEAVE = re.compile(r"\bwl_keyboard[@#]\d+\.leave\(")
 ACTIVATE = re.compile(r"\bxdg_activation_v1[@#]\d+\.activate\(")
 
-pytestmark = pytest.mark.parametrize("desktop", ["openbox", "kwin-x11", "weston", "mutter"], indirect=True)
-
-# Compositors that give the keyboard to every new window by their own
-# policy, whoever asks (weston 10, mutter 43): there the program must not
-# ask for it, and the policy is what a user meets.
-NEW_WINDOWS_TAKE_KEYBOARD = {"weston", "mutter"}
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
 
 def probe_area(shot):
@@ -82,7 +79,7 @@ def test_splash_leaves_another_program_its_keyboard(desktop, quorlith, keyprobe)
         f"({desktop.screenshot('probe-without-key').path})"
     # The splash was still on (the probe may now cover it): no canvas yet.
     shot = desktop.screenshot("probe-has-keyboard")
-    face = face_colour(shot)
+    face, _ = face_colour(shot)
     assert face is None or shot.count(face, 0) < SCREEN_WIDTH * SCREEN_HEIGHT // 3, \
         f"the splash ended before the user had gone to the other program ({shot.path}): this test needs the " \
         f"splash on for the click and the key (about a second of its three)"
@@ -90,8 +87,11 @@ def test_splash_leaves_another_program_its_keyboard(desktop, quorlith, keyprobe)
     # The splash ends; the canvas and the dialog show, and leave the
     # keyboard where the user is.
     wait_dialog_over_canvas(desktop, program, active=False)
-    if desktop.name in NEW_WINDOWS_TAKE_KEYBOARD:
-        expect_policy_not_program(desktop, program, probe, keyprobe)
+    # Where the compositor gives every new window the keyboard, whoever asks
+    # (its policy), the program must not ask for it.
+    if desktop.has(NEW_WINDOWS_TAKE_KEYBOARD):
+        expect_no_activation_asked(program)
+        confirm_new_windows_take_keyboard(desktop, probe, keyprobe)
         return
     desktop.type("b")
     focus = f"; {desktop.x11.focus()}" if desktop.x11 else ""
@@ -101,21 +101,26 @@ def test_splash_leaves_another_program_its_keyboard(desktop, quorlith, keyprobe)
     assert program.running(), f"the program {program.state()}"
 
 
-def expect_policy_not_program(desktop, program, probe, keyprobe):
-    """On a compositor that gives every new window the keyboard: the
-    program asked for no activation once the keyboard had left it (its
-    protocol log), and the compositor does the same for another program's
-    new window."""
+def expect_no_activation_asked(program):
+    """The program asked for no activation once the keyboard had left it
+    (its protocol log)."""
     log = program.log.read_text(errors="replace").splitlines()
     left = next((i for i, line in enumerate(log) if KEYBOARD_LEAVE.search(line)), None)
     assert left is not None, f"the program's protocol log shows no keyboard leaving it ({program.log})"
     asked = [line.strip() for line in log[left:] if ACTIVATE.search(line)]
     assert not asked, f"after the user went to another program, the program asked for activation: {asked[:3]} " \
                       f"({program.log})"
+
+
+def confirm_new_windows_take_keyboard(desktop, probe, keyprobe):
+    """The desktop has the policy its row in the matrix gives it, which
+    excuses the program: the probe lost the keyboard to the program's new
+    windows, and another program's new window takes it from them too. A
+    failure here is a fault of the matrix, not of the program."""
+    policy = f'the matrix says {desktop.name} has the policy "{NEW_WINDOWS_TAKE_KEYBOARD}"'
     assert probe.lines()[-1] == "focus out", \
-        f"the key probe should have lost the keyboard to the new windows, as {desktop.name} gives every new " \
-        f"window the keyboard, but it has {probe.lines()}"
+        f"{policy}, but the key probe kept the keyboard when the program's windows came: {probe.lines()}"
     other = keyprobe()
     assert wait_until(lambda: "focus in" in other.lines(), START_TIMEOUT, interval=0.1), \
-        f"{desktop.name} should give a new window of another program the keyboard too, but the second key probe " \
-        f"has {other.lines()} ({desktop.screenshot('second-probe').path})"
+        f"{policy}, but a second key probe did not get the keyboard: it has {other.lines()} " \
+        f"({desktop.screenshot('second-probe').path})"

@@ -5,10 +5,11 @@ program may ask for a position)."""
 
 import pytest
 
-from desktops import START_TIMEOUT, holds_for, wait_until
-from test_desktops import CANVAS_CLICK, wait_dialog_over_canvas
+from harness import matrix
+from harness.program import CANVAS_CLICK, START_TIMEOUT, wait_dialog_over_canvas
+from harness.waits import holds_for, wait_until
 
-pytestmark = pytest.mark.parametrize("desktop", ["openbox", "xfwm4", "icewm", "metacity", "kwin-x11"], indirect=True)
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
 # How far the user drags the dialog, in pixels.
 DRAG = (250, 170)

@@ -19,13 +19,15 @@ grows from that output's centre, the other output shows the desktop, and a
 click on the canvas brings the dialog back.
 """
 
+import os
 import time
 
-import numpy as np
 import pytest
 
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, holds_for, wait_no_window, wait_until, wait_window
-from test_desktops import type_ring_and_ready
+from harness.program import CANVAS_CLICK, RING_LEAST, RING_MOST, START_TIMEOUT, type_ring_and_ready
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, dark_text, face_colour, ring_only
+from harness.waits import holds_for, wait_until
+from harness.x11 import wait_no_window, wait_window
 
 OUTPUT = "screen"  # the name of Xvfb's one output
 MODE = f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}"
@@ -36,6 +38,19 @@ def active_outputs(x11):
     geometry such as 1024x768+0+0)."""
     return [line.split()[0] for line in x11.run("xrandr").splitlines()
             if " connected" in line and "+" in line.split(" connected", 1)[1]]
+
+
+# The window the toolkit makes on the X server as it connects.
+SELECTION_OWNER = "^Qt Selection Owner for quorlith$"
+
+
+def asleep(program, span=0.5):
+    """The program used less than a third of the span's time on a processor
+    (measured over span seconds)."""
+    ticks, clock = program.cpu_ticks(), time.monotonic()
+    time.sleep(span)
+    used = (program.cpu_ticks() - ticks) / os.sysconf("SC_CLK_TCK")
+    return used < (time.monotonic() - clock) / 3
 
 
 def program_windows(x11, program):
@@ -51,10 +66,17 @@ def test_windows_wait_for_the_first_screen(desktop, quorlith):
     assert not active_outputs(x11), f"the output should be off, but xrandr says:\n{x11.run('xrandr')}"
 
     program = quorlith()
-    time.sleep(2)
-    assert program.running(), f"with no active screen the program {program.state()}"
-    assert not program_windows(x11, program), \
+    # First the program is up and waiting: connected to the X server (the
+    # toolkit's selection owner window exists) and asleep in its event loop,
+    # using next to no processor time. A program that is merely slow is
+    # neither yet; one that shows a window shows it by then.
+    assert wait_until(lambda: x11.run("xdotool", "search", "--name", SELECTION_OWNER).split(), START_TIMEOUT), \
+        f"the program did not connect to the X server within {START_TIMEOUT} s; it {program.state()}"
+    assert wait_until(lambda: asleep(program), START_TIMEOUT, interval=0), \
+        f"with no active screen the program should wait asleep, but it keeps a processor busy; it {program.state()}"
+    assert holds_for(lambda: not program_windows(x11, program), 2), \
         f"with no active screen the program should show no window yet, but it shows {x11.window_names()}"
+    assert program.running(), f"with no active screen the program {program.state()}"
 
     switched_on = time.monotonic()
     x11.run("xrandr", "--fb", MODE, "--output", OUTPUT, "--mode", MODE)
@@ -88,12 +110,11 @@ def test_windows_wait_for_the_first_screen(desktop, quorlith):
 
 # --- a screen that changes size while a pattern draws -------------------------------
 
-# A ring that does not grow, radius 2000 twips (133.3 pixels at 15 twips per
-# pixel), around the centre of the screen the program started on.
-RING_TWIPS = 2000
+# The ring that does not grow (harness.program), around the centre of the
+# screen the program started on.
 CX, CY = SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2
-# The ring's pixels lie this close to one circle around (CX, CY).
-RING_WIDTH = 4
+# The ring counts as drawn with at least this many pixels lit.
+RING_PIXELS = 500
 # How much of the ring a screenshot after a change still shows lit.
 KEPT = 0.95
 # The ring counts as drawn when a screenshot has at most this many times the
@@ -133,8 +154,7 @@ def ring_seen(shot):
 def is_ring(shot):
     """Black all over but for a ring around (CX, CY): nothing unpainted, no
     other window, no point elsewhere."""
-    count, least, most = shot.radii(CX, CY)
-    return count >= 500 and most - least <= RING_WIDTH
+    return ring_only(shot, (CX, CY), RING_LEAST, RING_MOST, RING_PIXELS)[0]
 
 
 @pytest.mark.parametrize("desktop", ["xephyr-openbox"], indirect=True)
@@ -208,33 +228,12 @@ def test_screen_changes_size_while_a_pattern_draws(desktop, quorlith):
 
 FIRST_OUTPUT = Rect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
 SECOND_OUTPUT = Rect(SCREEN_WIDTH, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
-# Where a click reaches the canvas: away from the ring and from where weston
-# puts the dialog.
-CANVAS_CLICK = (SCREEN_WIDTH - 60, SCREEN_HEIGHT - 60)
-
-
-def light_face(shot, rect):
-    """The most frequent colour of the rectangle when it is the toolkit's
-    light grey face colour (the canvas before the first run, the dialog),
-    and how many of its pixels have it; else (None, 0)."""
-    rgb, count = shot.top(1, rect)[0]
-    light = all(0xC0 <= c <= 0xF8 for c in rgb) and max(rgb) - min(rgb) <= 8
-    return (rgb, count) if light else (None, 0)
-
-
-def dark_text(shot, rect=None):
-    """How many pixels of the rectangle (default: the whole shot) are dark
-    enough to be the dialog's captions."""
-    part, _, _ = shot.area(rect)
-    return int(np.all(part < 100, axis=2).sum())
-
-
 def start_and_ring(desktop, program):
     """The canvas in its face colour over the first output with the dialog,
     then the ring and "Ready!". Returns the face colour."""
     def canvas_and_dialog():
         shot = desktop.screenshot("dialog")
-        face, count = light_face(shot, FIRST_OUTPUT)
+        face, count = face_colour(shot, FIRST_OUTPUT)
         # On the first output: the second one's panel is dark too.
         return face if face and count >= FIRST_OUTPUT.w * FIRST_OUTPUT.h // 3 \
             and dark_text(shot, FIRST_OUTPUT) > 1000 else None
@@ -253,31 +252,18 @@ def expect_canvas_on(desktop, program, output, other, what):
     cx, cy = output.centre
     pointer = desktop.pointer_area()
 
-    def radii(shot):
-        """How many pixels of the output are lit (where the compositor's
-        pointer is not), and the least and greatest distance of their
-        centres from the output's centre."""
-        xs, ys, _ = shot.lit((0, 0, 0), 0, output)
-        if pointer is not None:
-            away = ~((xs >= pointer.x) & (xs < pointer.right) & (ys >= pointer.y) & (ys < pointer.bottom))
-            xs, ys = xs[away], ys[away]
-        if len(xs) == 0:
-            return 0, None, None
-        d = shot.distances(xs, ys, cx, cy)
-        return len(xs), round(float(d.min()), 2), round(float(d.max()), 2)
+    def ring_on_output(name):
+        """The output black but for the ring around its centre, where the
+        compositor's pointer is not: (ok, what was seen)."""
+        shot = desktop.screenshot(name)
+        return shot, ring_only(shot, (cx, cy), RING_LEAST, RING_MOST, RING_PIXELS, output, pointer)
 
-    def ring_on_output():
-        shot = desktop.screenshot("ring")
-        count, least, most = radii(shot)
-        return shot if count >= 500 and most - least <= RING_WIDTH else None
-
-    shot = wait_until(ring_on_output, 10, interval=0.3)
-    if not shot:
-        shot = desktop.screenshot("no-ring")
-        count, least, most = radii(shot)
+    found = wait_until(lambda: (lambda r: r[0] if r[1][0] else None)(ring_on_output("ring")), 10, interval=0.3)
+    if not found:
+        _, (_, seen) = ring_on_output("no-ring")
         assert False, f"{what}, the output {output} should be black all over, its panel included, but for a ring " \
-                      f"around its centre ({cx}, {cy}); it has {count} lit pixels {least} to {most} px from there " \
-                      f"({shot.path}); the program {program.state()}"
+                      f"around its centre ({cx}, {cy}); it has {seen}; the program {program.state()}"
+    shot = found
     black = shot.count((0, 0, 0), 16, other)
     assert black < other.w * other.h // 100, \
         f"{what}, the canvas should cover the output {output} alone, but {black} pixels of the output {other} are " \

@@ -19,11 +19,14 @@ import numpy as np
 import pytest
 from PIL import ImageGrab
 
-from desktops import SCREEN_HEIGHT, SCREEN_WIDTH, START_TIMEOUT, Rect, holds_for, start_to_canvas, wait_until, wait_window
+from harness import matrix
+from harness.program import SPLASH_HEIGHT, SPLASH_WIDTH, START_TIMEOUT, start_to_canvas
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, face_mask, is_face, is_red
+from harness.waits import holds_for, wait_until
+from harness.x11 import MapWatch, wait_window
 
-pytestmark = pytest.mark.parametrize("desktop", ["openbox"], indirect=True)
+pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
-SPLASH_WIDTH, SPLASH_HEIGHT = 383, 374
 # The splash stays three seconds from when it shows on the screen, and the
 # canvas shows when they are over, both to within this much.
 SPLASH_SECONDS, SPLASH_TOLERANCE = 3.0, 0.3
@@ -33,12 +36,6 @@ SPLASH_AREA = Rect((SCREEN_WIDTH - SPLASH_WIDTH) // 2, (SCREEN_HEIGHT - SPLASH_H
 
 
 # --- what the screen shows, and when -------------------------------------------
-
-
-def is_red(rgb):
-    # Red at least 16 and four times green and blue: the disc's brightness
-    # falls to black at its top and bottom, so darker red counts too.
-    return (rgb[..., 0] >= 16) & (4 * rgb[..., 1] <= rgb[..., 0]) & (4 * rgb[..., 2] <= rgb[..., 0])
 
 
 def what_shows(pixels):
@@ -52,8 +49,7 @@ def what_shows(pixels):
                   SPLASH_AREA.x // step:SPLASH_AREA.right // step].astype(np.int16)
     if int((is_red(area) & (area[..., 0] >= 64)).sum()) >= 500:
         return "splash"
-    light = np.all((pixels >= 0xC0) & (pixels <= 0xF8), axis=2) & (np.ptp(pixels, axis=2) <= 8)
-    return "canvas" if light.mean() >= 0.5 else "other"
+    return "canvas" if face_mask(pixels).mean() >= 0.5 else "other"
 
 
 class ScreenTimeline:
@@ -160,6 +156,42 @@ def find_splash(x11, program):
     return None
 
 
+@pytest.fixture
+def maps(desktop):
+    """The X server's maps and unmaps of top-level windows, watched from
+    before the program starts."""
+    watch = MapWatch(desktop.x11, desktop.artifacts / "maps.log")
+    yield watch
+    watch.stop()
+
+
+def expect_three_seconds_by_maps(maps, splash_frame, canvas_frame, how, key_pressed=None):
+    """The same three seconds as the X server tells them: the splash's
+    window (its frame) mapped once, unmapped three seconds later (or, after
+    a key, at once), and the canvas's mapped three seconds after the
+    splash's, each within the tolerance. These moments are when the events
+    reached the tests, a few milliseconds after the server made them."""
+    least_wanted, most_wanted = SPLASH_SECONDS - SPLASH_TOLERANCE, SPLASH_SECONDS + SPLASH_TOLERANCE
+    shown, gone = maps.moments("map", splash_frame), maps.moments("unmap", splash_frame)
+    canvas = maps.moments("map", canvas_frame)
+    assert len(shown) == 1 and gone and canvas, \
+        f"{how}: the X server should map the splash once, unmap it and map the canvas, but it mapped the splash at " \
+        f"{shown}, unmapped it at {gone} and mapped the canvas at {canvas} ({maps.log.name})"
+    stayed, followed = gone[0] - shown[0], canvas[0] - shown[0]
+    print(f"{how}: by the X server's events the splash stayed {stayed:.3f} s, the canvas came {followed:.3f} s after it")
+    if key_pressed is None:
+        assert least_wanted <= stayed <= most_wanted, \
+            f"{how}: the splash should stay {SPLASH_SECONDS} s (within {SPLASH_TOLERANCE} s) from its map, but the X " \
+            f"server unmapped it {stayed:.3f} s after"
+    else:
+        assert gone[0] > key_pressed and stayed < least_wanted, \
+            f"{how}: the key should close the splash early, but the X server unmapped it {stayed:.3f} s after its " \
+            f"map, the key pressed {key_pressed - shown[0]:.3f} s after the map"
+    assert least_wanted <= followed <= most_wanted, \
+        f"{how}: the canvas should map {SPLASH_SECONDS} s (within {SPLASH_TOLERANCE} s) after the splash, but it " \
+        f"mapped {followed:.3f} s after"
+
+
 def start_to_splash(desktop, quorlith):
     """Starts the program and waits for the splash, which must come before
     the canvas. Returns the program, the splash and when it was seen."""
@@ -237,9 +269,10 @@ def expect_three_seconds(timeline, how, key_pressed=None):
         f"{shown[2]} and {earliest_canvas[2]} in {timeline.desktop.artifacts})"
 
 
-def test_splash_then_canvas(desktop, timeline, quorlith):
+def test_splash_then_canvas(desktop, maps, timeline, quorlith):
     x11 = desktop.x11
     program, splash, _ = start_to_splash(desktop, quorlith)
+    splash_frame = x11.top_level(splash)
 
     # Its frame, place and picture first, while it surely shows. A plain
     # frame, as wide on every side, no title bar: the window manager's
@@ -318,8 +351,10 @@ def test_splash_then_canvas(desktop, timeline, quorlith):
     # Then the canvas, the splash gone, and the dialog over it; the splash
     # stayed its three seconds on the screen and the canvas followed.
     expect_canvas_after_wait(desktop, program, splash, "no key")
+    canvas_frame = x11.top_level(x11.window_named("Form1"))
     timeline.stop()
     expect_three_seconds(timeline, "no key")
+    expect_three_seconds_by_maps(maps, splash_frame, canvas_frame, "no key")
 
 
 # Keys that type no character: Delete, the arrows, function keys, Shift and
@@ -327,7 +362,7 @@ def test_splash_then_canvas(desktop, timeline, quorlith):
 KEYS_WITHOUT_CHARACTER = ["Delete", "Left", "Up", "Right", "Down", "F2", "F12", "shift", "ctrl"]
 
 
-def test_splash_keys(desktop, timeline, quorlith):
+def test_splash_keys(desktop, maps, timeline, quorlith):
     """The splash takes the keyboard focus itself, so the user just types:
     keys that type no character leave it; a letter then closes it at once,
     which shows that the keys before it reached the splash too. The canvas
@@ -347,6 +382,7 @@ def test_splash_keys(desktop, timeline, quorlith):
         f"keys that type no character should leave the splash open, but it closed after " \
         f"{', '.join(KEYS_WITHOUT_CHARACTER)}"
     desktop.screenshot("splash-after-keys")
+    splash_frame = x11.top_level(splash)
 
     pressed = time.monotonic()
     desktop.key("a")
@@ -359,14 +395,10 @@ def test_splash_keys(desktop, timeline, quorlith):
     print(f"the key a closed the splash {closed - seen:.3f} s after it was seen")
     assert program.running(), f"after a key closed the splash, the program {program.state()}"
     expect_canvas_after_wait(desktop, program, splash, "keys, then a")
+    canvas_frame = x11.top_level(x11.window_named("Form1"))
     timeline.stop()
     expect_three_seconds(timeline, "keys, then a", key_pressed=pressed)
-
-
-def is_light_grey(rgb):
-    """Red, green and blue nearly equal and bright, but not white."""
-    r, g, b = rgb
-    return all(0xC0 <= c <= 0xF8 for c in rgb) and abs(r - g) <= 8 and abs(g - b) <= 8
+    expect_three_seconds_by_maps(maps, splash_frame, canvas_frame, "keys, then a", key_pressed=pressed)
 
 
 def test_canvas_window(desktop, quorlith):
@@ -399,7 +431,7 @@ def test_canvas_window(desktop, quorlith):
     last = desktop.screenshot("canvas-not-one-colour") if not shot else shot
     assert shot, f"the screen should be one colour, but its colours are {last.top(5)} ({last.path})"
     canvas_colour = shot.top(1)[0][0]
-    assert is_light_grey(canvas_colour), f"the canvas should be light grey, but it is {canvas_colour}"
+    assert is_face(canvas_colour), f"the canvas should be light grey, but it is {canvas_colour}"
     # Spot checks at the corners and the centre, read one pixel at a time.
     for x, y in ((0, 0), (SCREEN_WIDTH - 1, 0), (0, SCREEN_HEIGHT - 1), (SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1),
                  (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)):

@@ -10,6 +10,7 @@ own, in the desktop's environment: libatspi keeps the first accessibility
 bus it finds for the life of its process, and a reading that hangs can be
 stopped. The reading is one snapshot of the program's tree as JSON.
 
+    from harness import accessibility
     accessibility.start(desktop)
     program = quorlith(env=accessibility.PROGRAM_ENV)
     dialog = accessibility.wait_window(desktop, program, "Pattern Maker")
@@ -22,12 +23,13 @@ import subprocess
 import sys
 from pathlib import Path
 
-# Also run as a script of its own (below): the list of programs the tests
-# may start lives beside the end-to-end tests.
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "programs"))
+# Also run as a script of its own (below), which finds the harness beside
+# the tests.
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
-import programs  # noqa: E402 (needs the path above)
-from desktops import wait_until  # noqa: E402
+import harness  # noqa: E402,F401 (needs the path above; puts the list of programs on the path)
+import programs  # noqa: E402
+from harness.waits import wait_until  # noqa: E402
 
 # What the program needs in its environment to speak on the bus without a
 # screen reader having asked for it.

@@ -1,0 +1,554 @@
+"""The desktops the tests run on, each started for one test and stopped
+after it with everything it started.
+
+A desktop is an Xvfb server with an X11 window manager, or a Wayland
+compositor nested in an Xvfb server (its output is a window of that server,
+so the server's screenshots show what a user sees and xdotool input on it
+reaches the compositor like a real keyboard and mouse). Each desktop has its
+own HOME, XDG_RUNTIME_DIR (0700) and, where it wants one, its own session
+bus. Which desktops there are, and their policies, is the table in
+matrix.py; desktop(name, artifacts) makes one.
+
+Input goes only where a user's would: keys to whatever window has the
+focus, clicks to screen positions. Nothing here activates, focuses or
+raises a window.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+import numpy as np
+from PIL import ImageGrab
+
+import programs
+
+from harness import matrix
+from harness.processes import (descendant_xwayland_display, display_lock, display_locked_by, processes_with_home,
+                               stop_pid, stop_process)
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, Shot
+from harness.waits import wait_until
+from harness.x11 import X11
+
+
+class Desktop:
+    """A desktop the program runs on. Subclasses start it.
+
+    name            its name in the desktop matrix
+    input_display   the X display that takes xdotool input and screenshots
+    x11             window facts about the program's windows (X11), or None
+                    where its windows are Wayland surfaces
+    places_windows  the program may place its windows itself (X11)
+    draws_pointer   the pointer shows in screenshots (nested compositors)
+    has(policy)     the desktop has the policy (matrix.POLICIES)
+    """
+
+    x11 = None
+    places_windows = True
+    draws_pointer = False
+
+    def __init__(self, artifacts, name):
+        self.name = name
+        self.row = matrix.DESKTOPS[name]
+        self.artifacts = Path(artifacts)
+        self.home = self.artifacts / "home"
+        # The runtime folder holds the Wayland socket, whose path must fit
+        # the 108 bytes of a socket address: a short one of its own in /tmp
+        # (made 0700), not under the artifacts, whose paths grow with the
+        # test's name.
+        self.runtime = Path(tempfile.mkdtemp(prefix="quorlith-e2e-"))
+        self.home.mkdir(parents=True)
+        os.chmod(self.runtime, 0o700)
+        self.processes = []
+        self.locks = []
+        self.bus_pid = None
+        self.shots = 0
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": str(self.home),
+            "XDG_CONFIG_HOME": str(self.home / ".config"),
+            "XDG_CACHE_HOME": str(self.home / ".cache"),
+            "XDG_DATA_HOME": str(self.home / ".local/share"),
+            "XDG_RUNTIME_DIR": str(self.runtime),
+            "LANG": "C.UTF-8",
+        }
+
+    def has(self, policy):
+        """True when the desktop has the policy, one of matrix.POLICIES."""
+        assert policy in matrix.POLICIES, f"no policy {policy!r}"
+        return policy in self.row.policies
+
+    # Starting and stopping.
+
+    def spawn(self, args, log, env=None, listed=True, **kwargs):
+        """Starts a helper process of the desktop in its own session, its
+        output in the artifacts. The program is one of the listed programs
+        (programs.list) unless listed is false."""
+        with open(self.artifacts / log, "w") as out:
+            process = subprocess.Popen(programs.command(args) if listed else args, env=env or self.env, stdout=out, stderr=subprocess.STDOUT,
+                                       stdin=subprocess.DEVNULL, start_new_session=True, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def start_bus(self):
+        """A session bus of the desktop's own, started once DISPLAY is set
+        (services the bus starts inherit it). Without one, the program and
+        the window managers that want a bus would start one each through
+        X11 autolaunch, which outlives them."""
+        out = subprocess.run(programs.command(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"]),
+                             env=self.env, capture_output=True, text=True, timeout=10, check=True).stdout.split()
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
+        self.bus_pid = int(out[1])
+
+    def start_x_server(self, args, log, env=None):
+        """Starts an X server (args without -displayfd) on a free display,
+        which the server picks and writes once it accepts clients; returns
+        ":N"."""
+        read_end, write_end = os.pipe()
+        server = self.spawn([args[0], "-displayfd", str(write_end), *args[1:]], log, env=env,
+                            pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        assert number.isdigit(), f"{args[0]} did not start (see {self.artifacts / log})"
+        # A server that picks its display with -displayfd writes no lock file,
+        # and a compositor's Xwayland that looks for a free display by the
+        # lock files (weston's) would take the same number: the lock file,
+        # as X servers write it (the pid in 10 characters and a newline).
+        lock = Path(f"/tmp/.X{number}-lock")
+        try:
+            with open(lock, "x") as out:
+                out.write(f"{server.pid:10d}\n")
+            os.chmod(lock, 0o444)
+            self.locks.append(lock)
+        except FileExistsError:
+            pass
+        # The tests type through the XTEST keyboard. The X server's first key
+        # from it switches the core keyboard over to that device and tells
+        # every client that the keyboard map changed; a window manager then
+        # takes back its key bindings one by one, and a bound key typed in
+        # the meantime (Alt+F4) passes it by and goes to the focused window.
+        # A modifier pressed before any client connects makes that switch
+        # once, with nobody listening.
+        subprocess.run(programs.command(["xdotool", "key", "shift"]), env=dict(self.env, DISPLAY=":" + number),
+                       check=True, timeout=30, capture_output=True)
+        return ":" + number
+
+    def start_xvfb(self, width=SCREEN_WIDTH):
+        """Starts an Xvfb of width x SCREEN_HEIGHT pixels; returns ":N"."""
+        return self.start_x_server(["Xvfb", "-screen", "0", f"{width}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp",
+                                    "-noreset"], "xvfb.log")
+
+    def start(self):
+        raise NotImplementedError
+
+    def settle(self, quiet=1.0, timeout=15, changed=SCREEN_WIDTH * SCREEN_HEIGHT // 100, channels=(0, 1, 2)):
+        """Waits until the screen stops changing for quiet seconds: a
+        desktop paints its background, panels and taskbar a moment after it
+        announces itself. A change is more than `changed` pixels (a clock or
+        a load meter in a taskbar may go on changing) in the colour channels
+        given (green and blue alone leave out a red pattern that goes on
+        drawing)."""
+        def grab():
+            return np.asarray(ImageGrab.grab(xdisplay=self.input_display).convert("RGB"))[..., list(channels)]
+
+        last = [grab(), time.monotonic()]
+
+        def still():
+            time.sleep(0.2)
+            pixels = grab()
+            if np.any(pixels != last[0], axis=2).sum() > changed:
+                last[:] = [pixels, time.monotonic()]
+            return time.monotonic() - last[1] >= quiet
+
+        assert wait_until(still, timeout, interval=0), f"the screen of {self.name} kept changing for {timeout} s"
+
+    def stop(self):
+        for process in reversed(self.processes):
+            stop_process(process)
+        self.processes.clear()
+        stop_pid(self.bus_pid)
+        self.bus_pid = None
+        # Whatever the desktop's processes started in turn and left behind
+        # (services the bus started, helpers that detached themselves) lives
+        # in the desktop's HOME.
+        for pid in processes_with_home(self.home):
+            stop_pid(pid)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+        for lock in self.locks:
+            lock.unlink(missing_ok=True)
+        self.locks.clear()
+
+    # Using it.
+
+    def program_env(self):
+        """The environment the program starts in."""
+        raise NotImplementedError
+
+    def xdotool(self, *args):
+        subprocess.run(programs.command(["xdotool", *args]), env=dict(self.env, DISPLAY=self.input_display),
+                       check=True, timeout=30, capture_output=True)
+
+    def key(self, *keys):
+        """Presses keys (xdotool names: a, Return, Escape, Tab, alt+F4, ...)
+        on the keyboard; they go to whatever window has the focus."""
+        self.xdotool("key", "--delay", "40", *keys)
+
+    def type(self, text):
+        """Types text at the keyboard, one character after the other."""
+        self.xdotool("type", "--delay", "40", "--", text)
+
+    def pointer(self):
+        out = subprocess.run(programs.command(["xdotool", "getmouselocation"]), env=dict(self.env, DISPLAY=self.input_display),
+                             capture_output=True, text=True, timeout=10).stdout
+        match = re.match(r"x:(-?\d+) y:(-?\d+)", out)
+        return (int(match.group(1)), int(match.group(2))) if match else None
+
+    def move_pointer(self, x, y):
+        self.xdotool("mousemove", str(x), str(y))
+        assert wait_until(lambda: self.pointer() == (x, y), 2), f"the pointer did not move to ({x}, {y})"
+
+    def click(self, x, y):
+        """Moves the pointer to (x, y) on the screen and clicks the left
+        button there."""
+        self.move_pointer(x, y)
+        self.xdotool("click", "1")
+
+    def park_pointer(self):
+        """Moves the pointer where it hides nothing the tests look at."""
+        self.move_pointer(SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1)
+
+    def grab(self, box):
+        """The pixels of the box (left, top, right, bottom) of the screen, as
+        bytes, for comparing; nothing is saved."""
+        return ImageGrab.grab(bbox=box, xdisplay=self.input_display).tobytes()
+
+    def screenshot(self, name):
+        """The whole screen, as a user sees it, saved to NN-name.png in the
+        artifacts (NN counts the shots, so they sort in the order taken)."""
+        self.shots += 1
+        path = self.artifacts / f"{self.shots:02d}-{name}.png"
+        image = ImageGrab.grab(xdisplay=self.input_display)
+        image.save(path, compress_level=1)
+        return Shot(path, image)
+
+    def shots_apart(self, name, span):
+        """Two screenshots, the second span seconds after the first: a span
+        of time to measure a pattern's change over, not a wait for
+        anything."""
+        first = self.screenshot(f"{name}-from")
+        time.sleep(span)
+        return first, self.screenshot(f"{name}-to")
+
+    def steady_screenshot(self, name, rect, timeout=5):
+        """A screenshot once the rectangle shows the same in two grabs in a
+        row (a window painted in full after it maps or after keys): fails
+        the test when it keeps changing for timeout seconds."""
+        last = [self.screenshot(name)]
+
+        def same():
+            shot = self.screenshot(name)
+            unchanged = shot.diff(last[0], 0, rect) == 0
+            last[0] = shot
+            return shot if unchanged else None
+
+        shot = wait_until(same, timeout, interval=0.1)
+        assert shot, f"the screen in {rect} kept changing for {timeout} s ({last[0].path})"
+        return shot
+
+    def pointer_area(self):
+        """Where the pointer may show in a screenshot (None where it never
+        does)."""
+        if not self.draws_pointer:
+            return None
+        x, y = self.pointer()
+        return Rect(x - 32, y - 32, 64, 64)
+
+    def describe(self):
+        """What a failure report says about the desktop's windows."""
+        if self.x11 is None:
+            return "(windows are Wayland surfaces: see the screenshots)"
+        return ", ".join(self.x11.window_names()) or "none"
+
+
+class X11Desktop(Desktop):
+    """Xvfb with an X11 window manager."""
+
+    def __init__(self, artifacts, name):
+        super().__init__(artifacts, name)
+        self.command = list(self.row.command)
+        self.log = f"{self.command[0]}.log"
+
+    def start(self):
+        with display_lock():
+            self.input_display = self.start_xvfb()
+        self.env["DISPLAY"] = self.input_display
+        self.start_bus()
+        self.x11 = X11(self.input_display, self.env)
+        self.spawn(self.command, self.log)
+        assert wait_until(self._wm_ready, 20), \
+            f"{self.name} did not start within 20 s on {self.input_display} (see {self.artifacts})"
+        self.settle()
+
+    def _wm_ready(self):
+        return "window id" in self.x11.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+
+    def program_env(self):
+        return dict(self.env, QT_QPA_PLATFORM="xcb")
+
+
+class NestedCompositor(Desktop):
+    """A Wayland compositor whose output is a window on its own Xvfb. With
+    xwayland the program runs as an X11 client of the compositor's
+    Xwayland, otherwise as a native Wayland client."""
+
+    places_windows = False
+    draws_pointer = True
+    socket = "wl-e2e"
+
+    def __init__(self, artifacts, name):
+        super().__init__(artifacts, name)
+        self.xwayland = self.row.xwayland
+        self.xwayland_display = None
+        # An X11 client of Xwayland may place its windows; a Wayland client
+        # may not.
+        self.places_windows = self.xwayland
+
+    def start(self):
+        if self.xwayland:
+            # The compositor starts it, and says little when it is missing.
+            programs.path("Xwayland")
+        with display_lock():
+            self.input_display = self.start_xvfb()
+            self.env["DISPLAY"] = self.input_display
+            self.start_bus()
+            self.compositor = self.start_compositor()
+            # The socket, or the compositor's end (it says why in its log).
+            wait_until(lambda: (self.runtime / self.socket).exists() or self.compositor.poll() is not None, 20)
+            assert (self.runtime / self.socket).exists(), \
+                f"{self.name} did not open its Wayland socket within 20 s; it {self.compositor_state()} " \
+                f"(see {self.artifacts})"
+            if self.xwayland:
+                self.xwayland_display = wait_until(self.find_xwayland_display, 20)
+                assert self.xwayland_display, f"{self.name} started no Xwayland within 20 s (see {self.artifacts})"
+        if self.xwayland:
+            self.x11 = X11(self.xwayland_display, self.program_env())
+        self.park_pointer()
+        self.settle()
+
+    def start_compositor(self):
+        raise NotImplementedError
+
+    def compositor_state(self):
+        status = self.compositor.poll()
+        if status is None:
+            return "still runs"
+        logs = sorted(self.artifacts.glob(f"{self.name.split('-')[0]}*.log"))
+        tail = logs[0].read_text(errors="replace").strip().splitlines()[-3:] if logs else []
+        return f"ended with status {status}: {' / '.join(tail)}"
+
+    # Where the compositor draws its pointer when it is at the top left
+    # corner of the output (the arrow's tip is its hot spot).
+    POINTER_CORNER = (0, 0, 16, 16)
+    # The compositor draws its pointer into its output (weston, mutter); a
+    # nested KWin shows it as the cursor of its window on the outer server
+    # instead, which no screenshot shows, so its arrival in the corner
+    # cannot be seen: there the motion is given CORNER_SETTLE seconds to
+    # reach the compositor before the next one (a compositor that takes two
+    # motions as one lands the pointer off the target), the one fixed wait
+    # of the harness.
+    pointer_in_output = True
+    CORNER_SETTLE = 0.2
+
+    def move_pointer(self, x, y):
+        # The compositor's X11 seat moves its pointer by the outer server's
+        # pointer motions and stops at its output's edges: from the top left
+        # corner it lands where the outer pointer does. The corner is reached
+        # once the compositor draws its pointer there.
+        start = self.pointer()
+        before = self.grab(self.POINTER_CORNER)
+        super().move_pointer(0, 0)
+        if not self.pointer_in_output:
+            time.sleep(self.CORNER_SETTLE)
+        elif start != (0, 0):
+            assert wait_until(lambda: self.grab(self.POINTER_CORNER) != before, 2, interval=0.01), \
+                f"{self.name} did not draw its pointer in the top left corner within 2 s of its move there " \
+                f"from {start}"
+        # The last step is one pixel long, as a hand's last motion is: a
+        # window hears of a jump into it as an entry and a separate relative
+        # motion (weston 14), which Xwayland 24 adds to the entry point; a
+        # motion within the window carries the absolute position again.
+        super().move_pointer(x - 1 if x > 0 else x + 1, y)
+        super().move_pointer(x, y)
+
+    def find_xwayland_display(self):
+        return descendant_xwayland_display(self.compositor.pid)
+
+    def program_env(self):
+        env = {k: v for k, v in self.env.items() if k != "DISPLAY"}
+        if self.xwayland:
+            env.update(DISPLAY=self.xwayland_display, QT_QPA_PLATFORM="xcb")
+            auth = sorted(self.runtime.glob(".mutter-Xwaylandauth.*"))
+            if auth:
+                env["XAUTHORITY"] = str(auth[0])
+        else:
+            # The protocol log, in the program's log: what the program asked
+            # of the compositor and what it was told, for a failure's report.
+            env.update(WAYLAND_DISPLAY=self.socket, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="1")
+        return env
+
+
+def weston_command(socket, outputs=1, xwayland=False, backend="x11"):
+    """weston's command line: outputs of SCREEN_WIDTH x SCREEN_HEIGHT drawn
+    with pixman (no GPU), listening on socket, never going idle; its X11
+    backend shows each output as a window of the X server in DISPLAY, its
+    headless backend nowhere (and has no seat)."""
+    args = ["weston", f"--backend={backend}-backend.so", "--use-pixman", f"--width={SCREEN_WIDTH}",
+            f"--height={SCREEN_HEIGHT}", f"--socket={socket}", "--idle-time=0"]
+    if outputs > 1:
+        args.append(f"--output-count={outputs}")
+    if xwayland:
+        args.append("--xwayland")
+    return args
+
+
+class Weston(NestedCompositor):
+    def start_compositor(self):
+        return self.spawn(weston_command(self.socket, xwayland=self.xwayland), "weston.log")
+
+    def find_xwayland_display(self):
+        # weston starts Xwayland only when the first X client connects; it
+        # says at once where it listens.
+        match = re.search(r"xserver listening on display (:\d+)", (self.artifacts / "weston.log").read_text())
+        return match.group(1) if match else None
+
+
+class Mutter(NestedCompositor):
+    def start_compositor(self):
+        args = ["mutter", "--nested", "--wayland", f"--wayland-display={self.socket}"]
+        if not self.xwayland:
+            args.append("--no-x11")
+        # Its log says where it puts the keyboard focus, and why.
+        env = dict(self.env, MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}", MUTTER_DEBUG="focus")
+        return self.spawn(args, "mutter.log", env=env)
+
+
+class KWinWayland(NestedCompositor):
+    pointer_in_output = False
+
+    def start_compositor(self):
+        # The installed binary carries file capabilities, which a process
+        # here may not take ("Operation not permitted"); a copy has none.
+        binary = self.home / "kwin_wayland"
+        shutil.copy(programs.path("kwin_wayland"), binary)
+        args = [str(binary), "--x11-display", self.input_display, "--width", str(SCREEN_WIDTH),
+                "--height", str(SCREEN_HEIGHT), "--socket", self.socket]
+        if self.xwayland:
+            args.append("--xwayland")
+        env = {k: v for k, v in self.env.items() if k != "QT_QPA_PLATFORM"}
+        return self.spawn(args, "kwin_wayland.log", env=env, listed=False)
+
+    def find_xwayland_display(self):
+        # KWin 5 starts Xwayland at once; KWin 6 takes the X display itself
+        # and starts Xwayland when the first X client connects.
+        return super().find_xwayland_display() or display_locked_by(self.compositor.pid)
+
+
+
+class XephyrDesktop(X11Desktop):
+    """An X11 window manager on Xephyr, an X server whose screen can change
+    size while programs run (RandR, as a user changes the resolution). The
+    Xephyr runs as a window of an Xvfb of its own, with no window manager
+    there that could resize it; input and screenshots go to the Xephyr."""
+
+    def start(self):
+        with display_lock():
+            outer = self.start_xvfb()
+            self.input_display = self.start_x_server(
+                ["Xephyr", "-screen", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}", "-resizeable", "-nolisten", "tcp",
+                 "-noreset"], "xephyr.log", env=dict(self.env, DISPLAY=outer))
+        self.env["DISPLAY"] = self.input_display
+        self.start_bus()
+        self.x11 = X11(self.input_display, self.env)
+        self.window_manager = self.spawn(self.command, self.log)
+        assert wait_until(self._wm_ready, 20), \
+            f"{self.name} did not start within 20 s on {self.input_display} (see {self.artifacts})"
+        self.settle()
+
+    def screen_size(self):
+        """(width, height) of the screen, as the X server says."""
+        match = re.search(r"current (\d+) x (\d+)", self.x11.run("xrandr"))
+        return (int(match.group(1)), int(match.group(2))) if match else None
+
+    def resize_screen(self, width, height, busy_window_manager=0.0):
+        """Changes the screen's size, as a user choosing another resolution.
+        With busy_window_manager, the window manager is busy elsewhere (held
+        stopped) for that many seconds from the change, so the programs hear
+        of it first."""
+        if busy_window_manager:
+            os.kill(self.window_manager.pid, signal.SIGSTOP)
+        try:
+            self.x11.run("xrandr", "-s", f"{width}x{height}")
+            time.sleep(busy_window_manager)
+        finally:
+            if busy_window_manager:
+                os.kill(self.window_manager.pid, signal.SIGCONT)
+        assert self.screen_size() == (width, height), \
+            f"the screen should be {width}x{height} now, but xrandr says:\n{self.x11.run('xrandr')}"
+
+
+
+class TwoOutputWeston(Weston):
+    """weston with two outputs side by side, each SCREEN_WIDTH x
+    SCREEN_HEIGHT: its X11 backend makes one window of the outer Xvfb per
+    output, both at the Xvfb's top left; the second is moved beside the
+    first (set-up of the compositor's own windows, before the program
+    starts), so screenshots of the Xvfb show both outputs and a click at x >=
+    SCREEN_WIDTH reaches the second."""
+
+    def start_xvfb(self):
+        return super().start_xvfb(self.row.outputs * SCREEN_WIDTH)
+
+    def start_compositor(self):
+        compositor = self.spawn(weston_command(self.socket, self.row.outputs, self.xwayland), "weston.log")
+        outer = X11(self.input_display, self.env)
+
+        def output_window(index):
+            match = re.search(r"^\s*(0x[0-9a-f]+) \"Weston Compositor - screen%d\"" % index,
+                              outer.run("xwininfo", "-root", "-children"), re.M)
+            return match.group(1) if match else None
+
+        for index in range(1, self.row.outputs):
+            window = wait_until(lambda: output_window(index), 20)
+            assert window, f"weston opened no window for its output {index} (see {self.artifacts})"
+            self.xdotool("windowmove", window, str(index * SCREEN_WIDTH), "0")
+            assert wait_until(lambda: (outer.geometry(window) or Rect(0, 0, 0, 0)).x == index * SCREEN_WIDTH, 5), \
+                f"weston's window of output {index} did not move beside the first: {outer.geometry(window)}"
+        return compositor
+
+    # The pointer parks in the first output's corner, as the base class parks
+    # it: the user works there, and weston places a new window on the output
+    # of the keyboard's window or, before one has the keyboard, of the
+    # pointer.
+
+
+KINDS = {
+    "x11": X11Desktop,
+    "xephyr": XephyrDesktop,
+    "weston": Weston,
+    "mutter": Mutter,
+    "kwin-wayland": KWinWayland,
+}
+
+
+def desktop(name, artifacts):
+    """The desktop of the matrix named name, not yet started; its screenshots
+    and logs go to artifacts."""
+    row = matrix.DESKTOPS[name]
+    kind = TwoOutputWeston if row.kind == "weston" and row.outputs > 1 else KINDS[row.kind]
+    return kind(artifacts, name)

@@ -1,0 +1,143 @@
+"""The desktop matrix: every desktop the tests run on, what it is, its
+policies (what the desktop does by its own rule, whatever a program asks:
+the tests expect the program to live with them, and do not count them as
+its faults), and which test files run on it, as which CTest entries.
+
+This table is the one list of desktops: CMake makes its entries from it
+(`python3 harness/matrix.py` prints them), the test files take their
+desktops from it (desktops_running), and --desktop accepts its names. A
+test file in tests/e2e that no entry runs stops CMake's configuration.
+
+Pure data and the Python standard library only: CMake reads it before
+anything else is known to be installed.
+"""
+
+import sys
+from collections import namedtuple
+from pathlib import Path
+
+# --- policies -----------------------------------------------------------------
+
+# The window manager keeps a minimise action on every window whatever a
+# program asks: openbox by design (no Motif hint removes a button), KWin on
+# windows without a parent window.
+KEEPS_MINIMISE = "keeps minimise"
+# The compositor gives the keyboard to every new window by its own rule,
+# whoever asks for it (weston 10, mutter 43), so a program that keeps out of
+# the user's way must not ask for it, and cannot stop it.
+NEW_WINDOWS_TAKE_KEYBOARD = "new windows take the keyboard"
+# The window manager puts a window's frame, not its inside, where a program
+# asks (it ignores the window's gravity): weston's X11 window manager.
+FRAME_AT_REQUESTED_POSITION = "frame at requested position"
+# The keyboard goes to the next window only when the desktop's animation of
+# a closing window ends (about a second), and keys typed before are dropped:
+# weston, with no protocol for a program to take the keyboard sooner.
+KEYBOARD_AFTER_CLOSE_ANIMATION = "keyboard after close animation"
+
+POLICIES = (KEEPS_MINIMISE, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION)
+
+# --- desktops -------------------------------------------------------------------
+
+# kind: "x11" (a window manager on Xvfb, command), "xephyr" (a window
+# manager on a resizable Xephyr, command), "weston", "mutter", "kwin-wayland"
+# (nested in Xvfb; the program through their Xwayland with xwayland, else
+# natively); outputs: the compositor's outputs side by side; policies: the
+# names above; path: the files of a user's path that run on it (one CTest
+# entry, desktop_<name>); suites: other CTest entries, name: files; requires:
+# what the machine must offer for its entries to exist.
+Desktop = namedtuple("Desktop", "kind command xwayland outputs policies path suites requires",
+                     defaults=((), False, 1, (), (), {}, None))
+
+USER_PATH = "test_desktops.py"
+KEYBOARD = "test_keyboard.py"
+PLACEMENT = "test_placement.py"
+
+OPENBOX = ("openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml")
+
+DESKTOPS = {
+    "openbox": Desktop("x11", OPENBOX, policies=(KEEPS_MINIMISE,), path=(USER_PATH, KEYBOARD, PLACEMENT), suites={
+        "startup": ("test_startup.py",), "canvas_quit": ("test_canvas_quit.py",), "dialog": ("test_dialog.py",),
+        "dialog_patterns": ("test_dialog_patterns.py",), "about": ("test_about.py",),
+        "screens": ("test_screens.py",), "accessibility": ("test_accessibility.py",)}),
+    "xfwm4": Desktop("x11", ("xfwm4", "--compositor=off"), path=(USER_PATH, PLACEMENT)),
+    "icewm": Desktop("x11", ("icewm",), path=(USER_PATH, PLACEMENT)),
+    "metacity": Desktop("x11", ("metacity",), path=(USER_PATH, PLACEMENT)),
+    "kwin-x11": Desktop("x11", ("kwin_x11",), policies=(KEEPS_MINIMISE,), path=(USER_PATH, KEYBOARD, PLACEMENT)),
+    # GNOME on Xorg: mutter as the X11 window manager.
+    "mutter-x11": Desktop("x11", ("mutter", "--x11", "--replace"), path=(USER_PATH, KEYBOARD, PLACEMENT)),
+    "mutter": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,), path=(USER_PATH, KEYBOARD)),
+    "mutter-xwayland": Desktop("mutter", xwayland=True, path=(USER_PATH,)),
+    "kwin-wayland": Desktop("kwin-wayland", path=(USER_PATH,)),
+    # KWin through XWayland where Xwayland pairs its windows with their
+    # Wayland surfaces by the xwayland_shell_v1 protocol (Xwayland 23.1 and
+    # later); older ones pair them by surface numbers, in a race that now
+    # and then loses a window.
+    "kwin-wayland-xwayland": Desktop("kwin-wayland", xwayland=True, policies=(KEEPS_MINIMISE,), path=(USER_PATH,),
+                                     requires="xwayland_shell"),
+    "weston": Desktop("weston", policies=(NEW_WINDOWS_TAKE_KEYBOARD, KEYBOARD_AFTER_CLOSE_ANIMATION),
+                      path=(USER_PATH, KEYBOARD)),
+    "weston-xwayland": Desktop("weston", xwayland=True,
+                               policies=(FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION),
+                               path=(USER_PATH,)),
+    # Screens that change while the program runs.
+    "xephyr-openbox": Desktop("xephyr", OPENBOX, policies=(KEEPS_MINIMISE,),
+                              suites={"screens_resized": ("test_screens.py",)}),
+    "weston-2-outputs": Desktop("weston", outputs=2, policies=(KEYBOARD_AFTER_CLOSE_ANIMATION,),
+                                suites={"screens_two_outputs": ("test_screens.py",)}),
+    "weston-2-outputs-xwayland": Desktop("weston", xwayland=True, outputs=2,
+                                         policies=(FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION),
+                                         suites={"screens_two_outputs_xwayland": ("test_screens.py",)}),
+}
+
+assert all(set(d.policies) <= set(POLICIES) for d in DESKTOPS.values()), "a policy the table does not name"
+
+
+def entries(everywhere=False):
+    """[(CTest entry name, files, desktop)]: every entry of the matrix, those
+    whose desktop the machine cannot offer left out unless everywhere."""
+    found = []
+    for name, desktop in DESKTOPS.items():
+        if not everywhere and desktop.requires and not _offered(desktop.requires):
+            continue
+        for suite, files in desktop.suites.items():
+            found.append((suite, tuple(files), name))
+        if desktop.path:
+            found.append((f"desktop_{name}", tuple(desktop.path), name))
+    return found
+
+
+def desktops_running(file):
+    """The desktops whose entries run the test file (its name), in the
+    table's order."""
+    name = Path(file).name
+    return [desktop for desktop in DESKTOPS
+            if any(name in files for _, files, d in entries(everywhere=True) if d == desktop)]
+
+
+def _offered(requirement):
+    if requirement == "xwayland_shell":
+        # The protocol's interface name is in the binary of an Xwayland that
+        # speaks it.
+        for folder in ("/usr/bin", "/usr/local/bin"):
+            binary = Path(folder) / "Xwayland"
+            if binary.exists():
+                return b"\0xwayland_shell_v1\0" in binary.read_bytes()
+        return False
+    raise ValueError(f"unknown requirement {requirement}")
+
+
+def _main():
+    """Prints the entries for CMake, one a line: name, files (separated by
+    commas) and desktop, separated by spaces. Fails when a test file is run
+    by no entry."""
+    run = {file for _, files, _ in entries(everywhere=True) for file in files}
+    here = Path(__file__).resolve().parents[1]
+    unrun = sorted(p.name for p in here.glob("test_*.py") if p.name not in run)
+    if unrun:
+        sys.exit(f"{here}: no entry of the desktop matrix runs {', '.join(unrun)} (add them in {__file__})")
+    for name, files, desktop in entries():
+        print(name, ",".join(files), desktop)
+
+
+if __name__ == "__main__":
+    _main()

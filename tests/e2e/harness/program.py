@@ -1,0 +1,240 @@
+"""The program under test and its "Pattern Maker" dialog, driven from the
+keyboard as a user drives it.
+
+The dialog opens with the focus on "Ready!". Its tab order: the X function
+group, the Y function group and the type group (each one stop), the drawing
+width, "Radius from center", "Circle Radius", the red, green and blue
+sliders, "Pi", the frequency, "Radius from Center" (the radius's growth),
+"Line Type is bound" and "Ready!". A text box reached with Tab has its text
+selected, so typing replaces it.
+"""
+
+import subprocess
+import time
+from pathlib import Path
+
+import numpy as np
+
+from harness.processes import stop_process
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, dark_text, face_colour, is_red
+from harness.waits import wait_until
+from harness.x11 import wait_active, wait_no_window, wait_window
+
+# How long start-up may take until the canvas shows: the splash alone stays
+# three seconds, and a loaded machine is slow to start a client.
+START_TIMEOUT = 20
+
+# Where a click reaches the canvas: away from the patterns the tests draw
+# around the screen's centre and from where any desktop puts the dialog.
+CANVAS_CLICK = (SCREEN_WIDTH - 60, SCREEN_HEIGHT - 60)
+
+# Screen coordinates are twips / 15.
+TWIPS_PER_PIXEL = 15
+# A ring that does not grow: radius 2000 twips, 133.3 pixels, around the
+# screen's centre; the centres of its pixels lie RING_LEAST to RING_MOST
+# pixels from there.
+RING_TWIPS = 2000
+RING_LEAST, RING_MOST = 131.5, 135.5
+
+# The splash's picture, 5745 x 5610 twips.
+SPLASH_WIDTH, SPLASH_HEIGHT = 383, 374
+
+
+class Program:
+    """The quorlith binary, started on a desktop, with the desktop's
+    environment and, where given, another PATH and more variables (env).
+    Its output goes to program-N.log in the artifacts."""
+
+    def __init__(self, desktop, binary, number, path=None, env=None):
+        self.desktop = desktop
+        program_env = desktop.program_env()
+        if path is not None:
+            program_env["PATH"] = str(path)
+        env = dict(program_env, **(env or {}))
+        self.log = desktop.artifacts / f"program-{number}.log"
+        with open(self.log, "w") as out:
+            self.process = subprocess.Popen([binary], env=env, stdout=out, stderr=subprocess.STDOUT,
+                                            stdin=subprocess.DEVNULL, start_new_session=True)
+        self.started = time.monotonic()
+        self.pid = self.process.pid
+        self.status = None
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout):
+        """The exit status, or None when the program still runs after
+        timeout seconds."""
+        try:
+            self.status = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        return self.status
+
+    def state(self):
+        return "running" if self.running() else f"ended with status {self.process.returncode}"
+
+    def stop(self):
+        stop_process(self.process)
+
+    def cpu_ticks(self):
+        """Processor time used so far (user and system), in clock ticks."""
+        fields = Path(f"/proc/{self.pid}/stat").read_text().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+
+
+class KeyProbe:
+    """Another program the user works in (QUORLITH_KEYPROBE): a blue window
+    that writes each character typed into it ("key a") and each change of
+    its focus to keyprobe.log in the artifacts; its other output goes to
+    keyprobe-errors.log."""
+
+    COLOUR = (0, 0, 255)
+
+    def __init__(self, desktop, binary):
+        self.log = desktop.artifacts / "keyprobe.log"
+        with open(self.log, "w") as out, open(desktop.artifacts / "keyprobe-errors.log", "w") as errors:
+            self.process = subprocess.Popen([binary], env=desktop.program_env(), stdout=out, stderr=errors,
+                                            stdin=subprocess.DEVNULL, start_new_session=True)
+
+    def lines(self):
+        return self.log.read_text().splitlines()
+
+    def typed(self):
+        """The characters typed into it so far."""
+        return "".join(line[4:] for line in self.lines() if line.startswith("key "))
+
+    def stop(self):
+        stop_process(self.process)
+
+
+# --- what the program shows -----------------------------------------------------
+
+
+def find_splash_picture(shot):
+    """The splash's picture on the screen: the black square around the red
+    disc, found by walking out from the disc's bounding box's top left
+    corner (black, the disc being round) until the black ends, which it
+    does at the frame. None while no disc shows."""
+    red = is_red(shot.pixels) & (shot.pixels[..., 0] >= 64)
+    # The disc is widest in the row with the most red, and tallest in the
+    # column with the most (red elsewhere on the desktop, such as a
+    # taskbar's, is not in them).
+    row, column = int(red.sum(axis=1).argmax()), int(red.sum(axis=0).argmax())
+    across, down = np.nonzero(red[row])[0], np.nonzero(red[:, column])[0]
+    if len(across) < 100 or len(down) < 100:
+        return None
+    left, right, top = int(across.min()), int(across.max()), int(down.min())
+    black = np.all(shot.pixels == 0, axis=2)
+
+    def walk(x, y, dx, dy):
+        while 0 <= x + dx < shot.width and 0 <= y + dy < shot.height and black[y + dy, x + dx]:
+            x, y = x + dx, y + dy
+        return x if dx else y
+
+    x0 = walk(left + 3, top + 3, -1, 0)
+    y0 = walk(x0 + 3, top + 3, 0, -1)
+    x1 = walk(right - 3, top + 3, 1, 0)
+    y1 = walk(x0 + 3, top + 3, 0, 1)
+    return Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1)
+
+
+def wait_dialog_over_canvas(desktop, program, active=True):
+    """The canvas in its face colour with the dialog on it: the face colour
+    covers most of the screen and the dialog's captions show dark text; and,
+    unless active is false, the dialog the active window where the window
+    manager says which one is."""
+    last_face = [None]
+
+    def shown():
+        shot = desktop.screenshot("dialog")
+        face, _ = face_colour(shot)
+        # The same face colour twice in a row: a compositor that fades
+        # windows in shows them lighter or darker for a few frames.
+        steady, last_face[0] = face == last_face[0], face
+        if face is None or not steady or shot.count(face, 0) < SCREEN_WIDTH * SCREEN_HEIGHT // 3:
+            return None
+        return (shot, face) if dark_text(shot) > 1000 else None
+
+    found = wait_until(shown, START_TIMEOUT, interval=0.2)
+    assert found, f"the canvas with the dialog on it did not show; the program {program.state()} " \
+                  f"({desktop.screenshot('no-dialog').path})"
+    if desktop.x11:
+        dialog = desktop.x11.window_named("Pattern Maker")
+        assert dialog, "no X11 window is named \"Pattern Maker\""
+        # It opens at the size it asked for, not one the window system
+        # made up (such as the toolkit's default 640 x 480, which a window
+        # mapped before its size is known gets).
+        inside, asked = desktop.x11.geometry(dialog), desktop.x11.requested_size(dialog)
+        assert asked and inside and (inside.w, inside.h) == asked, \
+            f"the dialog's inside is {inside}, but it asked for {asked} ({found[0].path})"
+        # Keys are typed once the window manager says the dialog is active.
+        if active:
+            wait_active(desktop.x11, dialog)
+    return found
+
+
+
+# Pixels a span of time must change for a pattern to count as clearly
+# changing over it, and the longest span tried: a pattern that changes
+# nothing in it is stuck.
+CLEAR_CHANGE = 100
+LONGEST_SPAN = 8.0
+
+
+def change_span(desktop, name, areas=(), shortest=0.25):
+    """(span, (first, then)): the shortest span of time, from shortest
+    doubling up to LONGEST_SPAN, over which the screen outside the
+    rectangles of areas changes ten times CLEAR_CHANGE pixels, and the two
+    screenshots that span apart (the longest span's when none does). A
+    pattern that stands still over that span is stopped, not slow."""
+    span = shortest
+    while True:
+        pair = desktop.shots_apart(name, span)
+        if pair[1].diff_outside(pair[0], areas) >= 10 * CLEAR_CHANGE or span >= LONGEST_SPAN:
+            return span, pair
+        span *= 2
+
+
+# --- the dialog -------------------------------------------------------------------
+
+# Tabs from "Ready!" to "Radius from center", from there to "Radius from
+# Center", and from there back to "Ready!".
+TABS_TO_RADIUS, TABS_TO_GROWTH, TABS_TO_READY = 3, 5, 6
+
+
+def type_radius_and_growth(desktop, radius, growth):
+    """From "Ready!" (the focus when the dialog opens): types the radius
+    into "Radius from center" and the growth into "Radius from Center", and
+    goes back to "Ready!" (Tabs alone)."""
+    desktop.key(*["Tab"] * TABS_TO_RADIUS)
+    desktop.type(str(radius))
+    desktop.key(*["Tab"] * TABS_TO_GROWTH)
+    desktop.type(str(growth))
+    desktop.key(*["Tab"] * TABS_TO_READY)
+
+
+def type_ring_and_ready(desktop, *then):
+    """The ring that does not grow (RING_TWIPS, growth 0) typed from
+    "Ready!", then Space on "Ready!"; the keys given follow the Space at
+    once, as fast as the keys before it."""
+    type_radius_and_growth(desktop, RING_TWIPS, 0)
+    desktop.screenshot("values-typed")
+    desktop.key("space", *then)
+
+
+def start_to_canvas(desktop, quorlith, **options):
+    """Starts the program (with the options of the quorlith fixture) and
+    closes the dialog that opens over the canvas by itself (Alt+F4, which
+    does not end the program); returns the program and the canvas's
+    window."""
+    x11 = desktop.x11
+    program = quorlith(**options)
+    canvas = wait_window(x11, "Form1", START_TIMEOUT)
+    dialog = wait_window(x11, "Pattern Maker", 5)
+    wait_active(x11, dialog)
+    desktop.screenshot("settings-dialog")
+    desktop.key("alt+F4")
+    wait_no_window(x11, "Pattern Maker", 5)
+    assert program.running(), f"after the dialog was closed, the program {program.state()}"
+    return program, canvas
