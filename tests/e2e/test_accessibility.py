@@ -123,3 +123,18 @@ def test_pattern_maker_as_a_screen_reader_reads_it(desktop, quorlith):
         f"after typing 2000 and moving the drawing width to its end, the bus reads {after_typing()}, not {expected}"
     desktop.screenshot("typed")
     assert program.running(), f"after the dialog was read, the program {program.state()}"
+
+
+def test_splash_is_named_as_its_picture_reads(desktop, quorlith):
+    # The splash has no title bar: a screen reader that meets it reads the
+    # name it is given, which says what the picture shows, the program's
+    # title and its version.
+    accessibility.start(desktop)
+    program = quorlith(env=accessibility.PROGRAM_ENV)
+    # The splash is the first window that shows: the canvas and the dialog
+    # show only once its three seconds are over.
+    first = wait_until(lambda: next((w for w in accessibility.read(desktop, program) if "showing" in w.states), None),
+                       START_TIMEOUT, interval=0.1)
+    assert first, f"no window of the program showed on the accessibility bus; the program {program.state()}"
+    assert (first.role, first.name) == ("dialog", "Quorlith 1.0"), \
+        f"the first window a screen reader meets is {first}, not the splash, a dialog named \"Quorlith 1.0\""

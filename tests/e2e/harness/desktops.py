@@ -281,8 +281,9 @@ class X11Desktop(Desktop):
 
     def __init__(self, artifacts, name):
         super().__init__(artifacts, name)
+        # No command: the X server alone, with no window manager.
         self.command = list(self.row.command)
-        self.log = f"{self.command[0]}.log"
+        self.log = f"{self.command[0]}.log" if self.command else None
 
     def start(self):
         with display_lock():
@@ -290,6 +291,9 @@ class X11Desktop(Desktop):
         self.env["DISPLAY"] = self.input_display
         self.start_bus()
         self.x11 = X11(self.input_display, self.env)
+        if not self.command:
+            self.settle()
+            return
         self.spawn(self.command, self.log)
         assert wait_until(self._wm_ready, 20), \
             f"{self.name} did not start within 20 s on {self.input_display} (see {self.artifacts})"

@@ -63,6 +63,8 @@ DESKTOPS = {
     "icewm": Desktop("x11", ("icewm",), path=(USER_PATH, PLACEMENT)),
     "metacity": Desktop("x11", ("metacity",), path=(USER_PATH, PLACEMENT)),
     "kwin-x11": Desktop("x11", ("kwin_x11",), policies=(KEEPS_MINIMISE,), path=(USER_PATH, KEYBOARD, PLACEMENT)),
+    # An X server with no window manager: a kiosk, a bare session.
+    "no-window-manager": Desktop("x11", (), suites={"no_window_manager": ("test_no_window_manager.py",)}),
     # GNOME on Xorg: mutter as the X11 window manager.
     "mutter-x11": Desktop("x11", ("mutter", "--x11", "--replace"), path=(USER_PATH, KEYBOARD, PLACEMENT)),
     "mutter": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,), path=(USER_PATH, KEYBOARD)),
