@@ -16,7 +16,7 @@ from harness import accessibility, matrix
 from harness.program import START_TIMEOUT
 from harness.screen import Rect
 from harness.waits import wait_until
-from harness.x11 import wait_no_window, wait_window
+from harness.x11 import wait_active, wait_no_window, wait_window
 
 pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
@@ -179,6 +179,18 @@ def test_about_box(desktop, quorlith):
     assert program.running(), f"after the message was answered, the program {program.state()}"
     assert x11.window_names() == ["About Quorlith", "Form1", "Pattern Maker"], \
         f"windows after the message: {x11.window_names()}"
+
+    # --- the user installs a tool, as the message suggests, and asks again ---
+    ran = desktop.artifacts / "hardinfo-ran"
+    (empty / "hardinfo").write_text(f'#!/bin/sh\necho ran >"{ran}"\n')
+    (empty / "hardinfo").chmod(0o755)
+    about = wait_window(x11, "About Quorlith")
+    wait_active(x11, about)
+    desktop.key("alt+s")
+    assert wait_until(lambda: ran.exists() and ran.stat().st_size > 0, 5), \
+        f'"System Info..." pressed again after {empty / "hardinfo"} was installed should start it, but it did not ' \
+        f"run; windows: {x11.window_names()} ({desktop.screenshot('installed-not-started').path})"
+    assert not x11.window_named("Quorlith"), "with a tool installed, the message should not show again"
 
 
 def test_about_starts_system_info(desktop, quorlith):
