@@ -8,11 +8,13 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -170,6 +172,10 @@ private slots:
     void fixedFrameAtItsPlace()
     {
         frmAbout &box = openBox();
+        // The runs at other DPIs say which DPI their screen has.
+        if (qEnvironmentVariableIsSet("QUORLITH_TEST_DPI"))
+            QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInchX(),
+                     double(qEnvironmentVariableIntValue("QUORLITH_TEST_DPI")));
         const double twipsPerPixel = ui::twipsPerPixel(QGuiApplication::primaryScreen());
         const ui::TwipScale zoomed(twipsPerPixel, ui::designZoom());
         const ui::TwipScale unzoomed(twipsPerPixel);
@@ -231,14 +237,17 @@ private slots:
 
     void pictures()
     {
-        if (!QFile::exists(QStringLiteral(":/about.png")) || !QFile::exists(QStringLiteral(":/icon.png")))
-            QSKIP("The program's pictures are not built in.");
+        QVERIFY2(QFile::exists(QStringLiteral(":/about.png")) && QFile::exists(QStringLiteral(":/icon.png")),
+                 "the program's pictures are not built in (:/about.png, :/icon.png)");
         frmAbout &box = openBox();
         QVERIFY(!box.windowIcon().isNull());
         const QPixmap picture = box.picIcon->pixmap();
         QCOMPARE(picture.size(), QSize(32, 32));
         const int border = 2 * box.picIcon->frameWidth();
         QCOMPARE(box.picIcon->size(), QSize(32 + border, 32 + border));
+        // Whole inside the box, at its place in the design.
+        QVERIFY(box.rect().contains(box.picIcon->geometry()));
+        QCOMPARE(box.picIcon->pos(), QPoint(box.scale().pixels(240), box.scale().pixels(240)));
     }
 
     void systemInfoButton_data()
@@ -265,6 +274,51 @@ private slots:
                  (std::vector<std::string>{"SOFTWARE\\Microsoft\\Shared Tools\\MSINFO",
                                            "SOFTWARE\\Microsoft\\Shared Tools Location"}));
         QCOMPARE(m_boxes[0].text, QStringLiteral("System Information Is Unavailable At This Time"));
+        QVERIFY(existingFrmAbout());
+    }
+
+    // With neither registry value there, "&System Info..." shows the
+    // toolkit's box itself: the fixed text, an OK button and no icon; it is
+    // given no title, so it bears the program's.
+    void theUnavailableBoxIsAPlainMessage()
+    {
+        frmAbout &box = openBox();
+        struct Seen
+        {
+            bool shown = false;
+            QMessageBox::Icon icon = QMessageBox::Information;
+            QString text;
+            QString title;
+            QMessageBox::StandardButtons buttons;
+            bool okIsDefault = false;
+        } seen;
+        // The real box for this test, not the one that records requests.
+        const hook::Replacement<ui::Answer(const ui::MessageRequest &)> realBox(ui::messageBox, {});
+        // Looks for the box while it is open, presses OK and lets it close.
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&seen, &answer] {
+            auto *message = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!message)
+                return;
+            answer.stop();
+            seen = {true,
+                    message->icon(),
+                    message->text(),
+                    message->windowTitle(),
+                    message->standardButtons(),
+                    message->defaultButton() == message->button(QMessageBox::Ok)};
+            message->button(QMessageBox::Ok)->click();
+        });
+        answer.start();
+        box.cmdSysInfo->click();
+        answer.stop();
+        QVERIFY2(seen.shown, "no message box was open");
+        QCOMPARE(seen.icon, QMessageBox::NoIcon);
+        QCOMPARE(seen.text, QStringLiteral("System Information Is Unavailable At This Time"));
+        QCOMPARE(seen.title, QStringLiteral("Quorlith"));
+        QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY2(seen.okIsDefault, "OK is not the default button");
         QVERIFY(existingFrmAbout());
     }
 
