@@ -192,6 +192,46 @@ private slots:
         QVERIFY(box.testAttribute(Qt::WA_DeleteOnClose));
     }
 
+    // The title, the credit and the notice are black; the version and the
+    // home-page line keep the toolkit's text colour. Under a dark theme's
+    // light text the two differ.
+    void labelColours_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("black");
+        QTest::newRow("lblTitle") << "lblTitle" << true;
+        QTest::newRow("lblDescription") << "lblDescription" << true;
+        QTest::newRow("lblDisclaimer") << "lblDisclaimer" << true;
+        QTest::newRow("lblVersion") << "lblVersion" << false;
+        QTest::newRow("Label1") << "Label1" << false;
+    }
+    void labelColours()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, black);
+        const QPalette original = QApplication::palette();
+        QPalette dark = original;
+        dark.setColor(QPalette::WindowText, Qt::white);
+        QApplication::setPalette(dark);
+        frmAbout &box = openBox();
+        auto *label = box.findChild<QLabel *>(name);
+        const QColor shown = label ? label->palette().color(QPalette::WindowText) : QColor();
+        QApplication::setPalette(original);
+        QVERIFY2(label, "no such label");
+        QCOMPARE(shown, black ? QColor(Qt::black) : QColor(Qt::white));
+    }
+
+    // No control sets a font of its own: every text is in the toolkit's
+    // default dialog font, the title no larger than the rest.
+    void everyTextIsInTheDefaultFont()
+    {
+        frmAbout &box = openBox();
+        QList<QWidget *> widgets = box.findChildren<QWidget *>();
+        widgets.prepend(&box);
+        for (QWidget *w : std::as_const(widgets))
+            QVERIFY2(!w->testAttribute(Qt::WA_SetFont), qPrintable(w->objectName() + QStringLiteral(" sets a font")));
+    }
+
     void captionsFit()
     {
         frmAbout &box = openBox();

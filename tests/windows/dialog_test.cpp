@@ -897,6 +897,17 @@ private slots:
         QVERIFY(std::abs(form.BlueSlider->geometry().bottom() + 1 - (1680 + 1335) * pixelsPerTwip) <= 1);
     }
 
+    // No window or control sets a font of its own: every caption, label
+    // and text is in the toolkit's default dialog font.
+    void everyTextIsInTheDefaultFont()
+    {
+        Form2 &form = dialog();
+        QList<QWidget *> widgets = form.findChildren<QWidget *>();
+        widgets.prepend(&form);
+        for (QWidget *w : std::as_const(widgets))
+            QVERIFY2(!w->testAttribute(Qt::WA_SetFont), qPrintable(w->objectName() + QStringLiteral(" sets a font")));
+    }
+
     void everyCaptionIsFullyReadable()
     {
         Form2 &form = dialog();
