@@ -232,6 +232,35 @@ private slots:
             QVERIFY2(!w->testAttribute(Qt::WA_SetFont), qPrintable(w->objectName() + QStringLiteral(" sets a font")));
     }
 
+    // Where each control sits and how large it is: the design's twips
+    // through the box's one conversion. The picture box takes the size of
+    // its picture, so only its place is the design's (see pictures()).
+    void everyControlHasItsDesignPlaceAndSize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("twips"); // left, top, width, height
+        const auto row = [](const char *name, int left, int top, int width, int height) {
+            QTest::newRow(name) << QString::fromUtf8(name) << QRect(left, top, width, height);
+        };
+        row("lblTitle", 1050, 240, 3885, 480);
+        row("lblVersion", 1050, 780, 3885, 225);
+        row("lblDescription", 1050, 1125, 3885, 330);
+        row("Label1", 1080, 2160, 3855, 255);
+        row("lblDisclaimer", 255, 2625, 3870, 825);
+        row("cmdOK", 4245, 2625, 1260, 345);
+        row("cmdSysInfo", 4260, 3075, 1245, 345);
+    }
+    void everyControlHasItsDesignPlaceAndSize()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, twips);
+        frmAbout &box = openBox();
+        auto *control = box.findChild<QWidget *>(name);
+        QVERIFY2(control, "no such control");
+        const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom());
+        QCOMPARE(control->geometry(), scale.rect(twips.x(), twips.y(), twips.width(), twips.height()));
+    }
+
     void captionsFit()
     {
         frmAbout &box = openBox();
