@@ -5,3 +5,5 @@ quorlith_window_test(about_test SOURCES about_test.cpp LIBRARIES quorlith_about)
 foreach(dpi 120 144)
   quorlith_window_test_at_dpi(about_test ${dpi})
 endforeach()
+# And at a scale factor of 2 (device pixels twice the logical ones).
+quorlith_window_test_at_scale(about_test 2)

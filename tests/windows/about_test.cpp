@@ -294,14 +294,19 @@ private slots:
         frmAbout &box = openBox();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         const QImage image = box.grab().toImage();
+        // The grab is in device pixels; positions below are logical ones.
+        const qreal dpr = image.devicePixelRatio();
+        const auto device = [dpr](int logical) { return int(logical * dpr); };
+        const auto colourAt = [&](int x, int y) { return QColor(image.pixel(device(x), device(y))); };
         const ui::TwipScale &scale = box.scale();
         const int x = scale.pixels(3000);
-        QCOMPARE(QColor(image.pixel(x, scale.pixels(2445))), QColor(0x80, 0x80, 0x80));
-        QCOMPARE(QColor(image.pixel(x, scale.pixels(2460))), QColor(Qt::white));
-        QCOMPARE(QColor(image.pixel(x, scale.pixels(2460) + 1)), QColor(Qt::white));
+        QCOMPARE(colourAt(x, scale.pixels(2445)), QColor(0x80, 0x80, 0x80));
+        QCOMPARE(colourAt(x, scale.pixels(2460)), QColor(Qt::white));
+        QCOMPARE(colourAt(x, scale.pixels(2460) + 1), QColor(Qt::white));
         // The rule starts at its left end, the grey line first.
-        QCOMPARE(QColor(image.pixel(scale.pixels(90), scale.pixels(2445))), QColor(0x80, 0x80, 0x80));
-        QVERIFY(QColor(image.pixel(scale.pixels(90) - 1, scale.pixels(2445))) != QColor(0x80, 0x80, 0x80));
+        QCOMPARE(colourAt(scale.pixels(90), scale.pixels(2445)), QColor(0x80, 0x80, 0x80));
+        QVERIFY(QColor(image.pixel(device(scale.pixels(90)) - 1, device(scale.pixels(2445))))
+                != QColor(0x80, 0x80, 0x80));
     }
 
     void pictures()

@@ -24,3 +24,5 @@ endif()
 foreach(dpi 120 144)
   quorlith_window_test_at_dpi(splash_test ${dpi})
 endforeach()
+# And at a scale factor of 2: the picture is scaled with the window, not cut.
+quorlith_window_test_at_scale(splash_test 2)

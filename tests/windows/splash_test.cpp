@@ -309,7 +309,17 @@ private slots:
         frmSplash splash;
         splash.show();
         QVERIFY(QTest::qWaitForWindowExposed(&splash));
-        const QImage shown = splash.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage grabbed = splash.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The grab is in device pixels: at a scale factor above 1 each
+        // logical pixel is read at its centre.
+        QImage shown = grabbed;
+        if (grabbed.devicePixelRatio() != 1) {
+            const qreal dpr = grabbed.devicePixelRatio();
+            shown = QImage(splash.size(), QImage::Format_RGB32);
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    shown.setPixel(x, y, grabbed.pixel(int((x + 0.5) * dpr), int((y + 0.5) * dpr)));
+        }
         const QImage picture = QImage(QStringLiteral(":/splash.png")).convertToFormat(QImage::Format_RGB32);
         const QRect client = splash.clientRect();
         const QSize overlap = client.size().boundedTo(picture.size());
