@@ -364,6 +364,16 @@ private slots:
         const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom());
         QCOMPARE(form.Line1->parentWidget(), form.centralWidget());
         QCOMPARE(form.Line1->geometry(), QRect(0, 0, scale.pixels(5400), 1));
+    }
+
+    // The client area below the menu bar opens at the design's 5490 x 3975
+    // twips, and the window may grow but not shrink below it.
+    void theClientAreaHasTheDesignsSize()
+    {
+        Form2 &form = dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom());
+        QCOMPARE(form.centralWidget()->size(), scale.size(5490, 3975));
         QCOMPARE(form.centralWidget()->minimumSize(), scale.size(5490, 3975));
     }
 
