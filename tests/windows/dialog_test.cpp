@@ -803,9 +803,21 @@ private slots:
 
     // File > Exit shows the quit confirmation itself, as the toolkit shows
     // it: "Sure you wanna quit?" titled "Exit", Yes and No with Yes the
-    // default, and no icon. No leaves everything as it was.
+    // default, and no icon. Yes, or Enter on the default, ends the program
+    // with 0; No, or Esc, leaves everything as it was.
+    void theQuitConfirmationIsAPlainYesNoQuestion_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("No clicked") << "No" << false;
+        QTest::newRow("Yes clicked") << "Yes" << true;
+        QTest::newRow("Enter") << "Enter" << true;
+        QTest::newRow("Esc") << "Esc" << false;
+    }
     void theQuitConfirmationIsAPlainYesNoQuestion()
     {
+        QFETCH(QString, answer);
+        QFETCH(bool, ends);
         Form2 &form = dialog();
         struct Seen
         {
@@ -816,29 +828,38 @@ private slots:
             QMessageBox::StandardButtons buttons;
             bool yesIsDefault = false;
         } seen;
-        // The real box for this test, not the one that records requests.
+        // The real box for this test, not the one that records requests, and
+        // an end of the program that is only noted.
         const hook::Replacement<ui::Answer(const ui::MessageRequest &)> realBox(ui::messageBox, {});
-        // Looks for the box while it is open, answers No and lets it close.
-        QTimer answer;
-        answer.setInterval(10);
-        connect(&answer, &QTimer::timeout, this, [&seen, &answer] {
+        QList<int> exitCodes;
+        const hook::Replacement<void(int)> noteEnd(ui::endProgram, [&exitCodes](int code) { exitCodes << code; });
+        // Looks for the box while it is open, answers and lets it close.
+        QTimer answering;
+        answering.setInterval(10);
+        connect(&answering, &QTimer::timeout, this, [&seen, &answering, &answer] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box)
                 return;
-            answer.stop();
+            answering.stop();
             seen = {true,          box->icon(),      box->text(), box->windowTitle(), box->standardButtons(),
                     box->defaultButton() == box->button(QMessageBox::Yes)};
-            box->button(QMessageBox::No)->click();
+            if (answer == "No")
+                box->button(QMessageBox::No)->click();
+            else if (answer == "Yes")
+                box->button(QMessageBox::Yes)->click();
+            else
+                QTest::keyClick(box, answer == "Enter" ? Qt::Key_Return : Qt::Key_Escape);
         });
-        answer.start();
+        answering.start();
         form.exit->trigger();
-        answer.stop();
+        answering.stop();
         QVERIFY2(seen.shown, "no message box was open");
         QCOMPARE(seen.icon, QMessageBox::NoIcon);
         QCOMPARE(seen.text, QStringLiteral("Sure you wanna quit?"));
         QCOMPARE(seen.title, QStringLiteral("Exit"));
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
         QVERIFY2(seen.yesIsDefault, "Yes is not the default button");
+        QCOMPARE(exitCodes, ends ? QList<int>{0} : QList<int>{});
         QVERIFY(form.isVisible());
     }
 
