@@ -130,6 +130,33 @@ private slots:
         QCOMPARE(parent->childAt(form.Frame2->geometry().topLeft() + QPoint(2, 20)), form.Frame2);
     }
 
+    // Frame2 lies in front of Frame1 and is opaque: where they overlap the
+    // dialog shows Frame2 exactly as it looks alone, with none of Frame1
+    // (its right edge) showing through.
+    void frame2CoversFrame1WhereTheyOverlap()
+    {
+        Form2 &form = dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QImage client = form.centralWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage alone = form.Frame2->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(form.Frame1->geometry().right() > form.Frame2->geometry().left());
+        const QImage shown = client.copy(form.Frame2->geometry());
+        QCOMPARE(shown.size(), alone.size());
+        int differing = 0;
+        QPoint first;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (shown.pixel(x, y) != alone.pixel(x, y) && differing++ == 0)
+                    first = QPoint(x, y);
+            }
+        }
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels of Frame2 differ from Frame2 alone, the first at "
+                                                           "(%2, %3) in it: something behind it shows through")
+                                                .arg(differing)
+                                                .arg(first.x())
+                                                .arg(first.y())));
+    }
+
     void designTimeValuesApplyAsTheyStand()
     {
         Form2 &form = dialog();
