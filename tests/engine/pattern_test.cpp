@@ -255,6 +255,41 @@ TEST_F(PatternTest, ColourFollowsTheSineOfTheXAngle)
     EXPECT_EQ(drawn().at(0).colour, 200 + 256 * 100 + 65536 * 50);
 }
 
+// Each component is rounded to the nearest integer, halves to the even
+// neighbour: strengths times a sine of exactly one half land on halves.
+TEST_F(PatternTest, ColourComponentsRoundHalvesToTheEvenNeighbour)
+{
+    // An x angle whose sine is exactly 0.5: asin(0.5) or a few units in the
+    // last place beside it.
+    double half = std::asin(0.5);
+    double up = half;
+    double down = half;
+    for (int ulps = 1; ulps <= 8 && std::sin(half) != 0.5; ++ulps) {
+        up = std::nextafter(up, 1.0);
+        down = std::nextafter(down, 0.0);
+        half = std::sin(up) == 0.5 ? up : down;
+    }
+    ASSERT_EQ(std::sin(half), 0.5) << "no angle near asin(0.5) has a sine of exactly 0.5";
+    struct Case
+    {
+        std::int16_t strength;
+        std::int16_t component; // round(strength / 2), halves to even
+    };
+    const Case cases[] = {{1, 0}, {3, 2}, {5, 2}, {7, 4}, {9, 4}, {255, 128}, {4, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE("strength " + std::to_string(c.strength));
+        v = defaults();
+        v.eyeStep = 0; // the step leaves the angle exactly where it is
+        v.ice = half;
+        v.redFun = v.greenFun = v.blueFun = c.strength;
+        start();
+        steps(1);
+        EXPECT_EQ(v.red, c.component);
+        EXPECT_EQ(v.green, c.component);
+        EXPECT_EQ(v.blue, c.component);
+    }
+}
+
 TEST_F(PatternTest, AColourThatDoesNotFitOrIsUndefinedKeepsItsComponent)
 {
     v.red = 7;

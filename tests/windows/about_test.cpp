@@ -8,11 +8,13 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -170,6 +172,10 @@ private slots:
     void fixedFrameAtItsPlace()
     {
         frmAbout &box = openBox();
+        // The runs at other DPIs say which DPI their screen has.
+        if (qEnvironmentVariableIsSet("QUORLITH_TEST_DPI"))
+            QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInchX(),
+                     double(qEnvironmentVariableIntValue("QUORLITH_TEST_DPI")));
         const double twipsPerPixel = ui::twipsPerPixel(QGuiApplication::primaryScreen());
         const ui::TwipScale zoomed(twipsPerPixel, ui::designZoom());
         const ui::TwipScale unzoomed(twipsPerPixel);
@@ -184,6 +190,75 @@ private slots:
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(box.testAttribute(Qt::WA_DeleteOnClose));
+    }
+
+    // The title, the credit and the notice are black; the version and the
+    // home-page line keep the toolkit's text colour. Under a dark theme's
+    // light text the two differ.
+    void labelColours_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("black");
+        QTest::newRow("lblTitle") << "lblTitle" << true;
+        QTest::newRow("lblDescription") << "lblDescription" << true;
+        QTest::newRow("lblDisclaimer") << "lblDisclaimer" << true;
+        QTest::newRow("lblVersion") << "lblVersion" << false;
+        QTest::newRow("Label1") << "Label1" << false;
+    }
+    void labelColours()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, black);
+        const QPalette original = QApplication::palette();
+        QPalette dark = original;
+        dark.setColor(QPalette::WindowText, Qt::white);
+        QApplication::setPalette(dark);
+        frmAbout &box = openBox();
+        auto *label = box.findChild<QLabel *>(name);
+        const QColor shown = label ? label->palette().color(QPalette::WindowText) : QColor();
+        QApplication::setPalette(original);
+        QVERIFY2(label, "no such label");
+        QCOMPARE(shown, black ? QColor(Qt::black) : QColor(Qt::white));
+    }
+
+    // No control sets a font of its own: every text is in the toolkit's
+    // default dialog font, the title no larger than the rest.
+    void everyTextIsInTheDefaultFont()
+    {
+        frmAbout &box = openBox();
+        QList<QWidget *> widgets = box.findChildren<QWidget *>();
+        widgets.prepend(&box);
+        for (QWidget *w : std::as_const(widgets))
+            QVERIFY2(!w->testAttribute(Qt::WA_SetFont), qPrintable(w->objectName() + QStringLiteral(" sets a font")));
+    }
+
+    // Where each control sits and how large it is: the design's twips
+    // through the box's one conversion. The picture box takes the size of
+    // its picture, so only its place is the design's (see pictures()).
+    void everyControlHasItsDesignPlaceAndSize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("twips"); // left, top, width, height
+        const auto row = [](const char *name, int left, int top, int width, int height) {
+            QTest::newRow(name) << QString::fromUtf8(name) << QRect(left, top, width, height);
+        };
+        row("lblTitle", 1050, 240, 3885, 480);
+        row("lblVersion", 1050, 780, 3885, 225);
+        row("lblDescription", 1050, 1125, 3885, 330);
+        row("Label1", 1080, 2160, 3855, 255);
+        row("lblDisclaimer", 255, 2625, 3870, 825);
+        row("cmdOK", 4245, 2625, 1260, 345);
+        row("cmdSysInfo", 4260, 3075, 1245, 345);
+    }
+    void everyControlHasItsDesignPlaceAndSize()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, twips);
+        frmAbout &box = openBox();
+        auto *control = box.findChild<QWidget *>(name);
+        QVERIFY2(control, "no such control");
+        const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom());
+        QCOMPARE(control->geometry(), scale.rect(twips.x(), twips.y(), twips.width(), twips.height()));
     }
 
     void captionsFit()
@@ -219,26 +294,34 @@ private slots:
         frmAbout &box = openBox();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         const QImage image = box.grab().toImage();
+        // The grab is in device pixels; positions below are logical ones.
+        const qreal dpr = image.devicePixelRatio();
+        const auto device = [dpr](int logical) { return int(logical * dpr); };
+        const auto colourAt = [&](int x, int y) { return QColor(image.pixel(device(x), device(y))); };
         const ui::TwipScale &scale = box.scale();
         const int x = scale.pixels(3000);
-        QCOMPARE(QColor(image.pixel(x, scale.pixels(2445))), QColor(0x80, 0x80, 0x80));
-        QCOMPARE(QColor(image.pixel(x, scale.pixels(2460))), QColor(Qt::white));
-        QCOMPARE(QColor(image.pixel(x, scale.pixels(2460) + 1)), QColor(Qt::white));
+        QCOMPARE(colourAt(x, scale.pixels(2445)), QColor(0x80, 0x80, 0x80));
+        QCOMPARE(colourAt(x, scale.pixels(2460)), QColor(Qt::white));
+        QCOMPARE(colourAt(x, scale.pixels(2460) + 1), QColor(Qt::white));
         // The rule starts at its left end, the grey line first.
-        QCOMPARE(QColor(image.pixel(scale.pixels(90), scale.pixels(2445))), QColor(0x80, 0x80, 0x80));
-        QVERIFY(QColor(image.pixel(scale.pixels(90) - 1, scale.pixels(2445))) != QColor(0x80, 0x80, 0x80));
+        QCOMPARE(colourAt(scale.pixels(90), scale.pixels(2445)), QColor(0x80, 0x80, 0x80));
+        QVERIFY(QColor(image.pixel(device(scale.pixels(90)) - 1, device(scale.pixels(2445))))
+                != QColor(0x80, 0x80, 0x80));
     }
 
     void pictures()
     {
-        if (!QFile::exists(QStringLiteral(":/about.png")) || !QFile::exists(QStringLiteral(":/icon.png")))
-            QSKIP("The program's pictures are not built in.");
+        QVERIFY2(QFile::exists(QStringLiteral(":/about.png")) && QFile::exists(QStringLiteral(":/icon.png")),
+                 "the program's pictures are not built in (:/about.png, :/icon.png)");
         frmAbout &box = openBox();
         QVERIFY(!box.windowIcon().isNull());
         const QPixmap picture = box.picIcon->pixmap();
         QCOMPARE(picture.size(), QSize(32, 32));
         const int border = 2 * box.picIcon->frameWidth();
         QCOMPARE(box.picIcon->size(), QSize(32 + border, 32 + border));
+        // Whole inside the box, at its place in the design.
+        QVERIFY(box.rect().contains(box.picIcon->geometry()));
+        QCOMPARE(box.picIcon->pos(), QPoint(box.scale().pixels(240), box.scale().pixels(240)));
     }
 
     void systemInfoButton_data()
@@ -265,6 +348,51 @@ private slots:
                  (std::vector<std::string>{"SOFTWARE\\Microsoft\\Shared Tools\\MSINFO",
                                            "SOFTWARE\\Microsoft\\Shared Tools Location"}));
         QCOMPARE(m_boxes[0].text, QStringLiteral("System Information Is Unavailable At This Time"));
+        QVERIFY(existingFrmAbout());
+    }
+
+    // With neither registry value there, "&System Info..." shows the
+    // toolkit's box itself: the fixed text, an OK button and no icon; it is
+    // given no title, so it bears the program's.
+    void theUnavailableBoxIsAPlainMessage()
+    {
+        frmAbout &box = openBox();
+        struct Seen
+        {
+            bool shown = false;
+            QMessageBox::Icon icon = QMessageBox::Information;
+            QString text;
+            QString title;
+            QMessageBox::StandardButtons buttons;
+            bool okIsDefault = false;
+        } seen;
+        // The real box for this test, not the one that records requests.
+        const hook::Replacement<ui::Answer(const ui::MessageRequest &)> realBox(ui::messageBox, {});
+        // Looks for the box while it is open, presses OK and lets it close.
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&seen, &answer] {
+            auto *message = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!message)
+                return;
+            answer.stop();
+            seen = {true,
+                    message->icon(),
+                    message->text(),
+                    message->windowTitle(),
+                    message->standardButtons(),
+                    message->defaultButton() == message->button(QMessageBox::Ok)};
+            message->button(QMessageBox::Ok)->click();
+        });
+        answer.start();
+        box.cmdSysInfo->click();
+        answer.stop();
+        QVERIFY2(seen.shown, "no message box was open");
+        QCOMPARE(seen.icon, QMessageBox::NoIcon);
+        QCOMPARE(seen.text, QStringLiteral("System Information Is Unavailable At This Time"));
+        QCOMPARE(seen.title, QStringLiteral("Quorlith"));
+        QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY2(seen.okIsDefault, "OK is not the default button");
         QVERIFY(existingFrmAbout());
     }
 

@@ -24,8 +24,10 @@ if(CANVAS_TEST_XVFB)
                    $<TARGET_FILE:canvas_test>)
   set_tests_properties(canvas_test_x11 canvas_test_x11_without_shm PROPERTIES LABELS window TIMEOUT 300
                        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96")
+  quorlith_no_skips(canvas_test_x11 canvas_test_x11_without_shm)
 else()
-  message(STATUS "Xvfb not found: the canvas tests run offscreen only")
+  quorlith_missing_tool_test(canvas_test_x11 Xvfb xvfb)
+  quorlith_missing_tool_test(canvas_test_x11_without_shm Xvfb xvfb)
 endif()
 
 # The buffers the canvas hands a Wayland compositor.
@@ -42,10 +44,13 @@ if(UNIX AND NOT APPLE AND CANVAS_TEST_WESTON)
   add_test(NAME canvas_test_wayland
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-weston.sh $<TARGET_FILE:canvas_wayland_test>)
   set_tests_properties(canvas_test_wayland PROPERTIES LABELS window TIMEOUT 300 ENVIRONMENT "QT_FONT_DPI=96")
+  quorlith_no_skips(canvas_test_wayland)
   if(QUORLITH_SANITIZE)
     # Leak reports with whole stacks, through libwayland (no frame pointers),
     # so Qt's own leaks at exit are told apart from the program's.
     set_property(TEST canvas_test_wayland APPEND PROPERTY ENVIRONMENT
                  "ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0")
   endif()
+elseif(UNIX AND NOT APPLE)
+  quorlith_missing_tool_test(canvas_test_wayland weston weston)
 endif()

@@ -155,6 +155,9 @@ private slots:
         QCOMPARE(double(form.CenterX), Form1::centreOf(screen.width() * tpp));
         QCOMPARE(double(form.CenterY), Form1::centreOf(screen.height() * tpp));
         QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
+        // Not shown, as the window has no title bar, but the name the window
+        // system and assistive technology know it by.
+        QCOMPARE(form.windowTitle(), QStringLiteral("Form1"));
         // Full screen: the state desktops honour over panels and taskbars.
         QVERIFY(form.windowState() & Qt::WindowFullScreen);
         QVERIFY(!(form.windowState() & Qt::WindowMaximized));

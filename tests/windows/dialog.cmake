@@ -10,4 +10,5 @@ foreach(dpi 120 144)
   add_test(NAME dialog_test_${dpi}dpi COMMAND dialog_test)
   set_tests_properties(dialog_test_${dpi}dpi PROPERTIES LABELS window TIMEOUT 300 ENVIRONMENT
                        "QT_QPA_PLATFORM=offscreen:configfile=${screen};QT_FONT_DPI=${dpi};QUORLITH_TEST_DPI=${dpi}")
+  quorlith_no_skips(dialog_test_${dpi}dpi)
 endforeach()

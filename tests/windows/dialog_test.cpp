@@ -12,12 +12,14 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHash>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlatformSurfaceEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +27,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -108,6 +111,12 @@ private slots:
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
         QCOMPARE(form.parentWidget(), nullptr);
+        // A sizable window of its own, in the taskbar, with the application icon.
+        QCOMPARE(form.windowType(), Qt::Window);
+        QVERIFY(form.minimumSize() != form.maximumSize());
+        QVERIFY(!form.windowIcon().isNull());
+        QCOMPARE(form.windowIcon().pixmap(QSize(32, 32)).toImage(),
+                 QIcon(QStringLiteral(":/icon.png")).pixmap(QSize(32, 32)).toImage());
         const QList<QAction *> menus = form.menuBar()->actions();
         QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QStringLiteral("File"));
@@ -119,6 +128,33 @@ private slots:
         const QWidget *parent = form.Frame1->parentWidget();
         QVERIFY(parent->children().indexOf(form.Frame2) > parent->children().indexOf(form.Frame1));
         QCOMPARE(parent->childAt(form.Frame2->geometry().topLeft() + QPoint(2, 20)), form.Frame2);
+    }
+
+    // Frame2 lies in front of Frame1 and is opaque: where they overlap the
+    // dialog shows Frame2 exactly as it looks alone, with none of Frame1
+    // (its right edge) showing through.
+    void frame2CoversFrame1WhereTheyOverlap()
+    {
+        Form2 &form = dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QImage client = form.centralWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage alone = form.Frame2->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(form.Frame1->geometry().right() > form.Frame2->geometry().left());
+        const QImage shown = client.copy(form.Frame2->geometry());
+        QCOMPARE(shown.size(), alone.size());
+        int differing = 0;
+        QPoint first;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (shown.pixel(x, y) != alone.pixel(x, y) && differing++ == 0)
+                    first = QPoint(x, y);
+            }
+        }
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels of Frame2 differ from Frame2 alone, the first at "
+                                                           "(%2, %3) in it: something behind it shows through")
+                                                .arg(differing)
+                                                .arg(first.x())
+                                                .arg(first.y())));
     }
 
     void designTimeValuesApplyAsTheyStand()
@@ -204,6 +240,168 @@ private slots:
         Form2 &form = dialog();
         form.setSettings(settings);
         QVERIFY(form.settings() == settings);
+    }
+
+    // Each option button, pressed and then "Ready!", writes its own key.
+    // The keys are written here, not taken from the dialog, so a wrong key
+    // in the dialog's own table fails. Each row first selects another option
+    // of the group, so the press itself must change the key.
+    void everyOptionReachesItsOwnKeyThroughReady_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("x Sine") << "Sine" << "Tangent" << "theDew" << "sin";
+        QTest::newRow("x Cosine") << "Cosine" << "Sine" << "theDew" << "cos";
+        QTest::newRow("x Tangent") << "Tangent" << "Sine" << "theDew" << "tan";
+        QTest::newRow("y Sine") << "Ysine" << "ytangent" << "theDewette" << "sin";
+        QTest::newRow("y Cosine") << "ycosine" << "Ysine" << "theDewette" << "cos";
+        QTest::newRow("y Tangent") << "ytangent" << "Ysine" << "theDewette" << "tan";
+        QTest::newRow("Points") << "Points" << "Circles" << "Means" << "point";
+        QTest::newRow("Lines") << "Lines" << "Points" << "Means" << "line";
+        QTest::newRow("Circles") << "Circles" << "Points" << "Means" << "circle";
+    }
+    void everyOptionReachesItsOwnKeyThroughReady()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, other);
+        QFETCH(QString, variable);
+        QFETCH(QString, key);
+        Form2 &form = dialog();
+        auto *option = form.findChild<QRadioButton *>(button);
+        auto *otherOption = form.findChild<QRadioButton *>(other);
+        QVERIFY2(option && otherOption, "no such option button");
+        const auto keyNow = [&]() -> std::string {
+            const Form1 &f = *m_canvas;
+            return variable == "theDew" ? f.theDew : variable == "theDewette" ? f.theDewette : f.Means;
+        };
+        // The other option through "Ready!" first: the variable then holds
+        // some other key, or the same one if the dialog maps both alike.
+        QTest::mouseClick(otherOption, Qt::LeftButton);
+        QVERIFY(otherOption->isChecked());
+        QTest::mouseClick(form.Command1, Qt::LeftButton);
+        const std::string before = keyNow();
+        showForm2(*m_canvas);
+        QTest::mouseClick(option, Qt::LeftButton);
+        QVERIFY(option->isChecked());
+        QTest::mouseClick(form.Command1, Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(QString::fromStdString(keyNow()), key);
+        QVERIFY2(before != key.toStdString(),
+                 qPrintable(QStringLiteral("%1 and %2 both give \"%3\"").arg(other, button, key)));
+    }
+
+    // Range, steps and tick spacing of each track bar, and its design-time
+    // value: small change 1, large change 5; ticks every 38 on the colours,
+    // every 1 on the drawing width.
+    void slidersHaveTheDesignsRangesStepsAndTicks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Qt::Orientation>("orientation");
+        QTest::addColumn<int>("min");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("tickFrequency");
+        QTest::newRow("DrawSize") << "DrawSize" << Qt::Horizontal << 1 << 10 << 1 << 1;
+        QTest::newRow("RedSlider") << "RedSlider" << Qt::Vertical << 0 << 255 << 255 << 38;
+        QTest::newRow("GreenSlider") << "GreenSlider" << Qt::Vertical << 0 << 255 << 0 << 38;
+        QTest::newRow("BlueSlider") << "BlueSlider" << Qt::Vertical << 0 << 255 << 0 << 38;
+    }
+    void slidersHaveTheDesignsRangesStepsAndTicks()
+    {
+        QFETCH(QString, name);
+        QFETCH(Qt::Orientation, orientation);
+        QFETCH(int, min);
+        QFETCH(int, max);
+        QFETCH(int, value);
+        QFETCH(int, tickFrequency);
+        Form2 &form = dialog();
+        auto *slider = form.findChild<QSlider *>(name);
+        QVERIFY2(slider, "no such slider");
+        QCOMPARE(slider->orientation(), orientation);
+        QCOMPARE(slider->minimum(), min);
+        QCOMPARE(slider->maximum(), max);
+        QCOMPARE(slider->value(), value);
+        QCOMPARE(slider->singleStep(), 1);
+        QCOMPARE(slider->pageStep(), 5);
+        QCOMPARE(slider->tickInterval(), tickFrequency);
+        QVERIFY(slider->tickPosition() != QSlider::NoTicks);
+    }
+
+    // Where each control sits and how large it is: the design's twips, for
+    // an indented row relative to its frame, through the dialog's one
+    // conversion (the screen's twips per pixel and the window's zoom).
+    void everyControlHasItsDesignPlaceAndSize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("twips"); // left, top, width, height
+        const auto row = [](const char *name, int left, int top, int width, int height) {
+            QTest::newRow(name) << QString::fromUtf8(name) << QRect(left, top, width, height);
+        };
+        row("Frame1", 0, 120, 1455, 1335);
+        row("Sine", 120, 360, 735, 255);
+        row("Cosine", 120, 600, 855, 255);
+        row("Tangent", 120, 840, 975, 255);
+        row("Frame2", 1080, 120, 1215, 1335);
+        row("Ysine", 120, 360, 735, 255);
+        row("ycosine", 120, 600, 855, 255);
+        row("ytangent", 120, 840, 975, 255);
+        row("Frame4", 2520, 120, 1215, 1335);
+        row("Points", 120, 360, 975, 255);
+        row("Lines", 120, 600, 855, 255);
+        row("Circles", 120, 840, 855, 255);
+        row("Label2", 3840, 120, 1335, 255);
+        row("DrawSize", 3840, 360, 1575, 375);
+        row("Label6", 3960, 960, 255, 255);
+        row("PiBox", 4320, 960, 975, 285);
+        row("Label5", 3960, 1440, 1335, 255);
+        row("RedSlider", 3960, 1680, 375, 1335);
+        row("GreenSlider", 4440, 1680, 375, 1335);
+        row("BlueSlider", 4920, 1680, 375, 1335);
+        row("Frame3", 0, 1560, 1815, 1695);
+        row("Label1", 240, 360, 1335, 255);
+        row("centerRadius", 240, 600, 1335, 285);
+        row("Label3", 240, 960, 1335, 255);
+        row("RadiusOfCircle", 240, 1200, 1335, 285);
+        row("Frame5", 1920, 1560, 1815, 1695);
+        row("Label4", 240, 360, 855, 255);
+        row("Freq", 240, 600, 975, 285);
+        row("RadiusPro", 240, 960, 1455, 255);
+        row("RadCenter", 240, 1200, 1215, 285);
+        row("Check1", 120, 3360, 1815, 375);
+        row("Command1", 3000, 3360, 2055, 495);
+    }
+    void everyControlHasItsDesignPlaceAndSize()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, twips);
+        Form2 &form = dialog();
+        auto *control = form.findChild<QWidget *>(name);
+        QVERIFY2(control, "no such control");
+        const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom());
+        QCOMPARE(control->geometry(), scale.rect(twips.x(), twips.y(), twips.width(), twips.height()));
+    }
+
+    // The rule from (0, 0) to (5400, 0) twips: one pixel high along the top
+    // edge of the client area.
+    void theRuleRunsAlongTheTopEdge()
+    {
+        Form2 &form = dialog();
+        const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom());
+        QCOMPARE(form.Line1->parentWidget(), form.centralWidget());
+        QCOMPARE(form.Line1->geometry(), QRect(0, 0, scale.pixels(5400), 1));
+    }
+
+    // The client area below the menu bar opens at the design's 5490 x 3975
+    // twips, and the window may grow but not shrink below it.
+    void theClientAreaHasTheDesignsSize()
+    {
+        Form2 &form = dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom());
+        QCOMPARE(form.centralWidget()->size(), scale.size(5490, 3975));
+        QCOMPARE(form.centralWidget()->minimumSize(), scale.size(5490, 3975));
     }
 
     void aGreyedBoxCountsAsTicked()
@@ -496,6 +694,35 @@ private slots:
         QCOMPARE(dialogs, 1);
     }
 
+    // A click on the canvas while the dialog is open, but behind another
+    // window of the program, brings that one dialog to the front with the
+    // keyboard; the window in front does not go away.
+    void aClickOnTheCanvasBringsTheOpenDialogToTheFront()
+    {
+        m_canvas->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_canvas.get()));
+        m_canvas->Form_Activate();
+        Form2 *form = existingForm2();
+        QVERIFY(form && form->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->about->trigger();
+        frmAbout *about = existingFrmAbout();
+        QVERIFY(about);
+        QVERIFY(QTest::qWaitForWindowActive(about));
+
+        QTest::mouseClick(m_canvas.get(), Qt::LeftButton, {}, m_canvas->rect().center());
+        QTRY_COMPARE(QApplication::activeWindow(), form);
+        QCOMPARE(existingForm2(), form);
+        QVERIFY(form->isVisible());
+        QVERIFY(about->isVisible());
+        int dialogs = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            dialogs += qobject_cast<Form2 *>(w) != nullptr;
+        QCOMPARE(dialogs, 1);
+        about->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void hidingKeepsValuesClosingDiscardsThem()
     {
         Form2 &form = dialog();
@@ -601,6 +828,68 @@ private slots:
         QVERIFY(m_canvas->stepper().isRunning());
     }
 
+    // File > Exit shows the quit confirmation itself, as the toolkit shows
+    // it: "Sure you wanna quit?" titled "Exit", Yes and No with Yes the
+    // default, and no icon. Yes, or Enter on the default, ends the program
+    // with 0; No, or Esc, leaves everything as it was.
+    void theQuitConfirmationIsAPlainYesNoQuestion_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("No clicked") << "No" << false;
+        QTest::newRow("Yes clicked") << "Yes" << true;
+        QTest::newRow("Enter") << "Enter" << true;
+        QTest::newRow("Esc") << "Esc" << false;
+    }
+    void theQuitConfirmationIsAPlainYesNoQuestion()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, ends);
+        Form2 &form = dialog();
+        struct Seen
+        {
+            bool shown = false;
+            QMessageBox::Icon icon = QMessageBox::Information;
+            QString text;
+            QString title;
+            QMessageBox::StandardButtons buttons;
+            bool yesIsDefault = false;
+        } seen;
+        // The real box for this test, not the one that records requests, and
+        // an end of the program that is only noted.
+        const hook::Replacement<ui::Answer(const ui::MessageRequest &)> realBox(ui::messageBox, {});
+        QList<int> exitCodes;
+        const hook::Replacement<void(int)> noteEnd(ui::endProgram, [&exitCodes](int code) { exitCodes << code; });
+        // Looks for the box while it is open, answers and lets it close.
+        QTimer answering;
+        answering.setInterval(10);
+        connect(&answering, &QTimer::timeout, this, [&seen, &answering, &answer] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answering.stop();
+            seen = {true,          box->icon(),      box->text(), box->windowTitle(), box->standardButtons(),
+                    box->defaultButton() == box->button(QMessageBox::Yes)};
+            if (answer == "No")
+                box->button(QMessageBox::No)->click();
+            else if (answer == "Yes")
+                box->button(QMessageBox::Yes)->click();
+            else
+                QTest::keyClick(box, answer == "Enter" ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        answering.start();
+        form.exit->trigger();
+        answering.stop();
+        QVERIFY2(seen.shown, "no message box was open");
+        QCOMPARE(seen.icon, QMessageBox::NoIcon);
+        QCOMPARE(seen.text, QStringLiteral("Sure you wanna quit?"));
+        QCOMPARE(seen.title, QStringLiteral("Exit"));
+        QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
+        QVERIFY2(seen.yesIsDefault, "Yes is not the default button");
+        QCOMPARE(exitCodes, ends ? QList<int>{0} : QList<int>{});
+        QVERIFY(form.isVisible());
+    }
+
     void helpAboutShowsOneAboutBoxBesideARunningPattern()
     {
         Form2 &form = dialog();
@@ -664,6 +953,17 @@ private slots:
         QVERIFY(std::abs(form.Command1->geometry().top() - 3360 * pixelsPerTwip) <= 1);
         QVERIFY(std::abs(form.Frame4->geometry().left() - 2520 * pixelsPerTwip) <= 1);
         QVERIFY(std::abs(form.BlueSlider->geometry().bottom() + 1 - (1680 + 1335) * pixelsPerTwip) <= 1);
+    }
+
+    // No window or control sets a font of its own: every caption, label
+    // and text is in the toolkit's default dialog font.
+    void everyTextIsInTheDefaultFont()
+    {
+        Form2 &form = dialog();
+        QList<QWidget *> widgets = form.findChildren<QWidget *>();
+        widgets.prepend(&form);
+        for (QWidget *w : std::as_const(widgets))
+            QVERIFY2(!w->testAttribute(Qt::WA_SetFont), qPrintable(w->objectName() + QStringLiteral(" sets a font")));
     }
 
     void everyCaptionIsFullyReadable()

@@ -14,6 +14,15 @@ if(XVFB)
   add_test(NAME splash_test_x11 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-xvfb.sh $<TARGET_FILE:splash_test>)
   set_tests_properties(splash_test_x11 PROPERTIES LABELS window TIMEOUT 300
                        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96")
+  quorlith_no_skips(splash_test_x11)
 else()
-  message(STATUS "Xvfb not found: the splash tests run offscreen only")
+  quorlith_missing_tool_test(splash_test_x11 Xvfb xvfb)
 endif()
+
+# The splash on screens of 120 and 144 DPI: its client area keeps its size
+# in twips, and the picture, smaller than it there, shows whole.
+foreach(dpi 120 144)
+  quorlith_window_test_at_dpi(splash_test ${dpi})
+endforeach()
+# And at a scale factor of 2: the picture is scaled with the window, not cut.
+quorlith_window_test_at_scale(splash_test 2)

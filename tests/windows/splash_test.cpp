@@ -257,34 +257,6 @@ private slots:
             QVERIFY2(!flags.testFlag(hint), qPrintable(QString::number(hint, 16)));
     }
 
-    // On X11 the window manager is asked for no decoration at all (Motif
-    // hints: decorations 0), which every window manager honours, and to keep
-    // the window off the taskbar.
-    void x11WindowManagerHints()
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("not on X11");
-        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY(x11 && x11->connection());
-        xcb_connection_t *connection = x11->connection();
-        frmSplash splash;
-        splash.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&splash));
-        const xcb_window_t window = xcb_window_t(splash.winId());
-
-        const std::vector<std::uint32_t> motif
-            = property32(connection, window, atomNamed(connection, "_MOTIF_WM_HINTS"));
-        QVERIFY(motif.size() >= 3);
-        constexpr std::uint32_t decorationsGiven = 0x2;
-        QCOMPARE(motif[0] & decorationsGiven, decorationsGiven);
-        QCOMPARE(motif[2], 0u);
-
-        const std::vector<std::uint32_t> states
-            = property32(connection, window, atomNamed(connection, "_NET_WM_STATE"));
-        const xcb_atom_t skipTaskbar = atomNamed(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-        QVERIFY(std::find(states.begin(), states.end(), skipTaskbar) != states.end());
-    }
-
     // 5745 x 5610 twips: 383 x 374 pixels at 96 DPI whatever the font,
     // since the picture has a fixed size in pixels.
     void clientAreaIsFixedInTwipsAndCentred_data()
@@ -303,6 +275,9 @@ private slots:
             QVERIFY(ui::designZoom() > 1.0);
         }
         QScreen *screen = QGuiApplication::primaryScreen();
+        // The runs at other DPIs say which DPI their screen has.
+        if (qEnvironmentVariableIsSet("QUORLITH_TEST_DPI"))
+            QCOMPARE(screen->logicalDotsPerInchX(), double(qEnvironmentVariableIntValue("QUORLITH_TEST_DPI")));
         const double twipsPerPixel = ui::twipsPerPixel(screen);
         const QSize expected(int(std::lround(5745 / twipsPerPixel)), int(std::lround(5610 / twipsPerPixel)));
         if (twipsPerPixel == 15.0)
@@ -334,11 +309,27 @@ private slots:
         frmSplash splash;
         splash.show();
         QVERIFY(QTest::qWaitForWindowExposed(&splash));
-        const QImage shown = splash.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage grabbed = splash.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The grab is in device pixels: at a scale factor above 1 each
+        // logical pixel is read at its centre.
+        QImage shown = grabbed;
+        if (grabbed.devicePixelRatio() != 1) {
+            const qreal dpr = grabbed.devicePixelRatio();
+            shown = QImage(splash.size(), QImage::Format_RGB32);
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    shown.setPixel(x, y, grabbed.pixel(int((x + 0.5) * dpr), int((y + 0.5) * dpr)));
+        }
         const QImage picture = QImage(QStringLiteral(":/splash.png")).convertToFormat(QImage::Format_RGB32);
         const QRect client = splash.clientRect();
         const QSize overlap = client.size().boundedTo(picture.size());
         QVERIFY(overlap.width() > 300 && overlap.height() > 300);
+        // Above 96 DPI the client area is larger than the picture, which then
+        // shows whole; at 96 DPI it lacks the last column and two rows.
+        if (QGuiApplication::primaryScreen()->logicalDotsPerInchX() > 96)
+            QCOMPARE(overlap, picture.size());
+        else
+            QCOMPARE(picture.size() - overlap, QSize(1, 2));
         QCOMPARE(shown.copy(QRect(client.topLeft(), overlap)), picture.copy(QRect(QPoint(), overlap)));
 
         const QRgb frame = shown.pixel(0, 0);
@@ -445,5 +436,57 @@ private slots:
     }
 };
 
-QUORLITH_WINDOW_TEST_MAIN(SplashTest)
+// The splash's window-manager hints, which exist on X11 only: the test's
+// entry on an X server runs these besides the rest.
+class SplashX11Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        while (frmSplash *splash = findSplash())
+            delete splash;
+    }
+
+    // On X11 the window manager is asked for no decoration at all (Motif
+    // hints: decorations 0), which every window manager honours, and to keep
+    // the window off the taskbar.
+    void x11WindowManagerHints()
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY(x11 && x11->connection());
+        xcb_connection_t *connection = x11->connection();
+        frmSplash splash;
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        const xcb_window_t window = xcb_window_t(splash.winId());
+
+        const std::vector<std::uint32_t> motif
+            = property32(connection, window, atomNamed(connection, "_MOTIF_WM_HINTS"));
+        QVERIFY(motif.size() >= 3);
+        constexpr std::uint32_t decorationsGiven = 0x2;
+        QCOMPARE(motif[0] & decorationsGiven, decorationsGiven);
+        QCOMPARE(motif[2], 0u);
+
+        const std::vector<std::uint32_t> states
+            = property32(connection, window, atomNamed(connection, "_NET_WM_STATE"));
+        const xcb_atom_t skipTaskbar = atomNamed(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+        QVERIFY(std::find(states.begin(), states.end(), skipTaskbar) != states.end());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    useTestEnvironment();
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    SplashTest test;
+    int status = QTest::qExec(&test, argc, argv);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        SplashX11Test x11;
+        status |= QTest::qExec(&x11, argc, argv);
+    }
+    return status;
+}
 #include "splash_test.moc"

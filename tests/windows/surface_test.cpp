@@ -501,6 +501,46 @@ private slots:
         }
     }
 
+    // The pen in device pixels: the width in logical pixels times the scale
+    // factor, to the nearest whole pixel (halves up), so that at 1.25 a pen
+    // of 1 stays one device pixel and one of 5 is 6, not 7.
+    void penWidthsInDevicePixels_data()
+    {
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<int>("pen");
+        QTest::addColumn<int>("devicePixels");
+        const auto rows = [](qreal dpr, std::initializer_list<int> widths) {
+            int pen = 1;
+            for (int devicePixels : widths) {
+                QTest::addRow("dpr %g, pen %d", dpr, pen) << dpr << pen << devicePixels;
+                ++pen;
+            }
+        };
+        rows(1.0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        rows(1.25, {1, 3, 4, 5, 6, 8, 9, 10, 11, 13});
+        rows(1.5, {2, 3, 5, 6, 8, 9, 11, 12, 14, 15});
+        rows(2.0, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20});
+    }
+    void penWidthsInDevicePixels()
+    {
+        QFETCH(qreal, dpr);
+        QFETCH(int, pen);
+        QFETCH(int, devicePixels);
+        fresh(dpr);
+        m_surface.setPenWidth(pen);
+        // A horizontal line a quarter pixel below a row's edge (device y
+        // 40.25): no pixel centre lies exactly half a pen away from it, so
+        // a pen of n device pixels covers exactly n rows of a column.
+        const double deviceY = 40.25;
+        const auto twips = [dpr](double device) { return float(device * tpp / dpr); };
+        m_surface.drawLine(twips(20), twips(deviceY), twips(180), twips(deviceY), red);
+        const QImage &image = m_surface.image();
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y)
+            rows += image.pixelColor(100, y) == QColor(255, 0, 0);
+        QCOMPARE(rows, devicePixels);
+    }
+
     // At any scale factor, whatever is drawn on the image lights at least
     // one device pixel, and only pixels near the figure.
     void nothingVanishesAtFractionalScales_data()
