@@ -1,8 +1,7 @@
 #include "canvas/form1.h"
 
-#include "canvas/presenter.h"
-
 #include "desktop/desktop.h"
+#include "desktop/presenter.h"
 #include "engine/numeric.h"
 #include "ui/keys.h"
 #include "ui/messagebox.h"
@@ -59,7 +58,7 @@ Form1::Form1(QWidget *parent)
     // canvas hands it, and only what changed is copied into them (Qt's
     // backing store copies a whole screen a frame while the compositor holds
     // the last one). Elsewhere the backing store shows it.
-    m_presenter = canvas::presentImagesItself(this);
+    m_presenter = desktop::presentImagesItself(this);
     if (m_presenter) {
         setAttribute(Qt::WA_PaintOnScreen);
         m_surface.setImageFactory([presenter = m_presenter.get()](QSize size) { return presenter->newImage(size); });

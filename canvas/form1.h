@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-namespace canvas {
+namespace desktop {
 class ImagePresenter;
 }
 
@@ -92,5 +92,5 @@ private:
     QMetaObject::Connection m_screenConnection;
     // Shows the surface's image without Qt's backing store (X11, Wayland);
     // null where the backing store shows it.
-    std::unique_ptr<canvas::ImagePresenter> m_presenter;
+    std::unique_ptr<desktop::ImagePresenter> m_presenter;
 };

@@ -2,7 +2,7 @@ quorlith_window_test(canvas_test SOURCES canvas_test.cpp LIBRARIES quorlith_canv
 if(UNIX AND NOT APPLE)
   # The test asks the X server itself whether it offers shared memory.
   target_compile_definitions(canvas_test PRIVATE QUORLITH_X11)
-  target_link_libraries(canvas_test PRIVATE ${CANVAS_XCB_LIBRARY})
+  target_link_libraries(canvas_test PRIVATE PkgConfig::XCB)
 endif()
 quorlith_window_test(surface_test SOURCES surface_test.cpp LIBRARIES quorlith_surface Qt6::Widgets)
 
@@ -29,7 +29,7 @@ else()
 endif()
 
 # The buffers the canvas hands a Wayland compositor.
-quorlith_window_test(framebuffers_test SOURCES framebuffers_test.cpp LIBRARIES quorlith_canvas)
+quorlith_window_test(framebuffers_test SOURCES framebuffers_test.cpp LIBRARIES quorlith_desktop)
 
 # The canvas as a native Wayland client of a headless weston, where it hands
 # the compositor buffers of its own.

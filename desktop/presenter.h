@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace canvas {
+namespace desktop {
 
 // Shows parts of an image on a window without Qt's backing store. On X11
 // the window system keeps nothing of a window and asks for its content again
@@ -47,4 +47,4 @@ public:
 // put from its paint events.
 std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window);
 
-} // namespace canvas
+} // namespace desktop

@@ -3,7 +3,7 @@
 // the Wayland compositor's.
 
 #include "desktop/backend.h"
-#include "desktop/x11.h"
+#include "desktop/x11/x11.h"
 
 #include <QEvent>
 #include <QMenu>

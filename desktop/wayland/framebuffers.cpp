@@ -1,9 +1,9 @@
-#include "canvas/framebuffers.h"
+#include "desktop/wayland/framebuffers.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace canvas {
+namespace desktop {
 
 FrameBuffers::FrameBuffers(Allocate allocate, std::size_t most)
     : m_allocate(std::move(allocate))
@@ -88,4 +88,4 @@ void FrameBuffers::copyAllButBlackRows(const QImage &image, Buffer &buffer)
     copy(image, buffer, drawn);
 }
 
-} // namespace canvas
+} // namespace desktop

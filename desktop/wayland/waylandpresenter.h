@@ -1,8 +1,8 @@
 #pragma once
 
-#include "canvas/presenter.h"
+#include "desktop/presenter.h"
 
-namespace canvas {
+namespace desktop {
 
 // An image presenter for window on a Wayland compositor, or null where
 // there is none to talk to or the window's pixels are not whole device
@@ -10,4 +10,4 @@ namespace canvas {
 // handles).
 std::unique_ptr<ImagePresenter> waylandPresenter(QWidget *window);
 
-} // namespace canvas
+} // namespace desktop

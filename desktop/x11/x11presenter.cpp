@@ -1,19 +1,15 @@
-#include "canvas/presenter.h"
-
-#include "canvas/waylandpresenter.h"
+#include "desktop/x11/x11presenter.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
 
-#ifdef QUORLITH_X11
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h> // xcb_poll_for_reply
-#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,14 +18,7 @@
 #include <optional>
 #include <vector>
 
-namespace canvas {
-
-QRegion ImagePresenter::takeUnshown()
-{
-    return QRegion();
-}
-
-#ifdef QUORLITH_X11
+namespace desktop {
 namespace {
 
 // At most this much of an image goes into one PutImage request, in bytes:
@@ -281,16 +270,8 @@ const xcb_screen_t *rgb32Screen(xcb_connection_t *connection)
 
 } // namespace
 
-#endif
-
-std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window)
+std::unique_ptr<ImagePresenter> x11Presenter(QWidget *window)
 {
-#ifndef QUORLITH_X11
-    Q_UNUSED(window);
-    return nullptr;
-#else
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        return waylandPresenter(window);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -303,7 +284,6 @@ std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window)
     // The request's length counts 4-byte units; its header takes 24 bytes.
     const std::size_t maxRequestBytes = std::size_t(xcb_get_maximum_request_length(connection)) * 4 - 24;
     return std::make_unique<X11Presenter>(connection, screen->root, window, maxRequestBytes);
-#endif
 }
 
-} // namespace canvas
+} // namespace desktop

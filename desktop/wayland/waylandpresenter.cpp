@@ -4,9 +4,9 @@
 // previous one (weston does until it has the next), a full screen a frame;
 // these copy only the tiles that changed since each buffer was last shown.
 
-#include "canvas/waylandpresenter.h"
+#include "desktop/wayland/waylandpresenter.h"
 
-#include "canvas/framebuffers.h"
+#include "desktop/wayland/framebuffers.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -26,7 +26,7 @@
 #include <limits>
 #include <vector>
 
-namespace canvas {
+namespace desktop {
 namespace {
 
 // Two buffers: one the compositor shows, one for the next frame. A third
@@ -291,4 +291,4 @@ std::unique_ptr<ImagePresenter> waylandPresenter(QWidget *window)
     return std::make_unique<WaylandPresenter>(display, queue, shm, window);
 }
 
-} // namespace canvas
+} // namespace desktop
