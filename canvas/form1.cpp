@@ -217,6 +217,10 @@ void Form1::paintEvent(QPaintEvent *event)
         for (const QRect &r : event->region())
             device += QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toAlignedRect();
         m_presenter->put(m_surface.image(), device);
+        if (!m_presenter->usable()) {
+            showThroughBackingStore();
+            return;
+        }
         // What the window system could not take yet goes with a later frame.
         if (m_presenter->hasUnshown() && !m_repaint.isActive())
             m_repaint.start();
@@ -244,6 +248,16 @@ void Form1::repaintDirty()
     }
     if (!dirty.isEmpty())
         update(dirty);
+}
+
+void Form1::showThroughBackingStore()
+{
+    // The presenter can show nothing more: Qt's backing store shows the
+    // image the surface keeps from now on, the whole window at once.
+    m_surface.setImageFactory({});
+    m_presenter.reset();
+    setAttribute(Qt::WA_PaintOnScreen, false);
+    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
 }
 
 void Form1::keyPressEvent(QKeyEvent *event)

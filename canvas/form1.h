@@ -82,6 +82,7 @@ private:
     void followScreen(QScreen *screen);
     void resetSurface();
     void repaintDirty();
+    void showThroughBackingStore();
 
     surface::CanvasSurface m_surface;
     ui::Stepper m_stepper;

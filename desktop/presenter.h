@@ -36,6 +36,10 @@ public:
     // buffer): the owner puts it again once caughtUp.
     virtual bool hasUnshown() const { return false; }
     virtual QRegion takeUnshown();
+    // False once the window system cannot be handed images this way any
+    // more (the memory for them cannot be had): the owner then shows them
+    // through Qt's backing store, from the image it keeps.
+    virtual bool usable() const { return true; }
 };
 
 // An image presenter for window, or null where Qt's backing store is the

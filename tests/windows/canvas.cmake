@@ -42,10 +42,20 @@ if(UNIX AND NOT APPLE AND CANVAS_TEST_WESTON)
   add_test(NAME canvas_test_wayland
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-weston.sh $<TARGET_FILE:canvas_wayland_test>)
   set_tests_properties(canvas_test_wayland PROPERTIES LABELS window TIMEOUT 300 ENVIRONMENT "QT_FONT_DPI=96")
+  # And where it cannot: Qt's backing store shows the canvas (the only way in
+  # a build with QUORLITH_QT_PRIVATE off).
+  add_executable(canvas_fallback_test canvas_fallback_test.cpp)
+  target_include_directories(canvas_fallback_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(canvas_fallback_test PRIVATE Qt6::Test quorlith_canvas)
+  quorlith_target(canvas_fallback_test)
+  add_test(NAME canvas_test_wayland_fallback
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-weston.sh $<TARGET_FILE:canvas_fallback_test>)
+  set_tests_properties(canvas_test_wayland_fallback PROPERTIES LABELS window TIMEOUT 300
+                       ENVIRONMENT "QT_FONT_DPI=96")
   if(QUORLITH_SANITIZE)
     # Leak reports with whole stacks, through libwayland (no frame pointers),
     # so Qt's own leaks at exit are told apart from the program's.
-    set_property(TEST canvas_test_wayland APPEND PROPERTY ENVIRONMENT
+    set_property(TEST canvas_test_wayland canvas_test_wayland_fallback APPEND PROPERTY ENVIRONMENT
                  "ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0")
   endif()
 endif()
