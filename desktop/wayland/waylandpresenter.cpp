@@ -47,8 +47,7 @@ struct ShmBuffer final : FrameBuffers::Buffer
 
     // The system gives a memory file's pages one at a time, each on the
     // first write to it, and a page fault costs about as much as copying
-    // the page (measured in a 4K run whose first frames change the whole
-    // screen). The pages under parts that are not in memory yet are taken
+    // the page. The pages under parts that are not in memory yet are taken
     // in as few calls as there are runs of them; the pages never written,
     // most of the screen in most runs, still take no memory.
     void aboutToWrite(const QRegion &parts) override

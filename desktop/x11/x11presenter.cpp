@@ -235,7 +235,7 @@ private:
 // opaque window with the screen's own visual, so the root tells, before the
 // canvas's window exists: making it here, before the canvas is sized and
 // made full-screen, would map it the way it was first made on some systems
-// (weston through XWayland placed it as an ordinary window).
+// (weston's window manager for XWayland places it as an ordinary window).
 const xcb_screen_t *rgb32Screen(xcb_connection_t *connection)
 {
     const xcb_setup_t *setup = xcb_get_setup(connection);
