@@ -12,8 +12,7 @@ class Form1;
 // user went. Returns whether the canvas took the keyboard.
 bool startCanvas(Form1 &canvas, const std::function<void()> &splash = {});
 
-// The whole program: the "Pattern Maker" wired to the canvas (its first
-// activation and every click on it show the dialog, which stays in front of
-// it), then startCanvas(). When the canvas did not take the keyboard, the
-// dialog opens as soon as the canvas is on screen.
+// The whole program: the "Pattern Maker" wired to the canvas's handlers
+// (Form1::Form_Activate, Form_Click, shownWithoutActivation), then
+// startCanvas().
 void startUp(Form1 &canvas, const std::function<void()> &splash = {});

@@ -1,8 +1,7 @@
 #include "canvas/form1.h"
 
-#include "canvas/presenter.h"
-
 #include "desktop/desktop.h"
+#include "desktop/presenter.h"
 #include "engine/numeric.h"
 #include "ui/keys.h"
 #include "ui/messagebox.h"
@@ -54,12 +53,12 @@ Form1::Form1(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The surface's image is the pattern's one full-screen copy, and the
     // canvas shows it itself rather than through Qt's backing store. On X11
-    // the window system keeps nothing of a window, so no second copy is kept
-    // (127 MiB at 7680 x 4320); on Wayland the compositor reads buffers the
+    // the window system keeps nothing of a window, so no second copy is kept;
+    // on Wayland the compositor reads buffers the
     // canvas hands it, and only what changed is copied into them (Qt's
     // backing store copies a whole screen a frame while the compositor holds
     // the last one). Elsewhere the backing store shows it.
-    m_presenter = canvas::presentImagesItself(this);
+    m_presenter = desktop::presentImagesItself(this);
     if (m_presenter) {
         setAttribute(Qt::WA_PaintOnScreen);
         m_surface.setImageFactory([presenter = m_presenter.get()](QSize size) { return presenter->newImage(size); });
@@ -160,17 +159,38 @@ void Form1::resetSurface()
     update();
 }
 
+// When the Pattern Maker opens. The canvas's first activation opens it, and
+// every click on the canvas shows it in front. The canvas shown without the
+// keyboard (the user went to another program during the splash, or the
+// system gave the splash none) is not activated: the Pattern Maker opens
+// then as well, without taking the keyboard from where the user is. While it
+// is open, the canvas becoming active (a click on it, or a system that gives
+// the keyboard to the window below one that closed) brings it in front
+// again. It opens over the canvas's first frames, never under them
+// (desktop::afterFirstFrames).
+
 void Form1::Form_Activate()
 {
-    if (!firstTime && m_showDialog)
-        m_showDialog();
+    if (!firstTime) {
+        if (m_patternMaker.show)
+            desktop::afterFirstFrames(this, m_patternMaker.show);
+    } else if (m_patternMaker.bringToFrontIfOpen) {
+        m_patternMaker.bringToFrontIfOpen();
+    }
     firstTime = true;
 }
 
 void Form1::Form_Click()
 {
-    if (m_showDialog)
-        m_showDialog();
+    if (m_patternMaker.show)
+        desktop::afterFirstFrames(this, m_patternMaker.show);
+}
+
+void Form1::shownWithoutActivation()
+{
+    if (!firstTime && m_patternMaker.showQuietly)
+        desktop::afterFirstFrames(this, m_patternMaker.showQuietly);
+    firstTime = true;
 }
 
 void Form1::Form_KeyPress(int KeyAscii)
@@ -218,6 +238,10 @@ void Form1::paintEvent(QPaintEvent *event)
         for (const QRect &r : event->region())
             device += QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toAlignedRect();
         m_presenter->put(m_surface.image(), device);
+        if (!m_presenter->usable()) {
+            showThroughBackingStore();
+            return;
+        }
         // What the window system could not take yet goes with a later frame.
         if (m_presenter->hasUnshown() && !m_repaint.isActive())
             m_repaint.start();
@@ -245,6 +269,16 @@ void Form1::repaintDirty()
     }
     if (!dirty.isEmpty())
         update(dirty);
+}
+
+void Form1::showThroughBackingStore()
+{
+    // The presenter can show nothing more: Qt's backing store shows the
+    // image the surface keeps from now on, the whole window at once.
+    m_surface.setImageFactory({});
+    m_presenter.reset();
+    setAttribute(Qt::WA_PaintOnScreen, false);
+    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
 }
 
 void Form1::keyPressEvent(QKeyEvent *event)

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-namespace canvas {
+namespace desktop {
 class ImagePresenter;
 }
 
@@ -26,8 +26,24 @@ public:
     explicit Form1(QWidget *parent = nullptr);
     ~Form1() override;
 
-    // True once the canvas has been activated for the first time.
+    // True once the canvas has been activated for the first time (or shown
+    // without the activation, shownWithoutActivation).
     bool firstTime = false;
+
+    // How the canvas's handlers show the Pattern Maker, which the canvas
+    // does not know: the dialog's side sets it.
+    struct PatternMaker
+    {
+        // Shows it, a new one if there is none, in front and active.
+        std::function<void()> show;
+        // Shows it without taking the keyboard from where the user is.
+        std::function<void()> showQuietly;
+        // Brings it in front again if it is open; nothing otherwise.
+        std::function<void()> bringToFrontIfOpen;
+    };
+    void setPatternMaker(PatternMaker maker) { m_patternMaker = std::move(maker); }
+    // Sets PatternMaker::show alone.
+    void setShowDialog(std::function<void()> show) { m_patternMaker.show = std::move(show); }
 
     // Sizes the window to the screen and computes the centre. Runs once,
     // before the window is first shown.
@@ -36,6 +52,9 @@ public:
     void Form_Activate();
     // A mouse click on the canvas.
     void Form_Click();
+    // The canvas was shown without the keyboard: the activation that would
+    // run Form_Activate does not come.
+    void shownWithoutActivation();
     // A character key; KeyAscii is its character code. Esc asks to quit.
     void Form_KeyPress(int KeyAscii);
 
@@ -51,8 +70,6 @@ public:
     void setPenWidth(int pixels);
     int penWidth() const { return m_surface.penWidth(); }
 
-    // What Form_Activate and Form_Click show: the settings dialog.
-    void setShowDialog(std::function<void()> show) { m_showDialog = std::move(show); }
     // What Form_Load runs last: the splash sequence.
     void setSplashSequence(std::function<void()> splash) { m_splash = std::move(splash); }
 
@@ -82,15 +99,16 @@ private:
     void followScreen(QScreen *screen);
     void resetSurface();
     void repaintDirty();
+    void showThroughBackingStore();
 
     surface::CanvasSurface m_surface;
     ui::Stepper m_stepper;
     QTimer m_repaint;
     QPointF m_screenCentre;
-    std::function<void()> m_showDialog;
+    PatternMaker m_patternMaker;
     std::function<void()> m_splash;
     QMetaObject::Connection m_screenConnection;
     // Shows the surface's image without Qt's backing store (X11, Wayland);
     // null where the backing store shows it.
-    std::unique_ptr<canvas::ImagePresenter> m_presenter;
+    std::unique_ptr<desktop::ImagePresenter> m_presenter;
 };

@@ -28,6 +28,10 @@ public:
     // True where the system itself keeps a full-screen window over the
     // whole of its screen when the screen changes size.
     virtual bool fullScreenFollowsScreen() const = 0;
+    // Runs action once the compositor has a frame of window's that came
+    // after it mapped the window: at once where the program hands the
+    // compositor its frames itself, or the window system shows what it is
+    // given.
     virtual void afterFrameAfterMap(QWidget *window, std::function<void()> action) = 0;
 };
 

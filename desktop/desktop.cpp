@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QInputEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <QWindow>
+
+#include <utility>
 
 namespace desktop {
 namespace {
@@ -138,6 +141,86 @@ private:
     QPointer<QWidget> m_focus;
 };
 
+// Holds the actions asked for until a window's first two frames are out.
+// A compositor stacks a full-screen window when its frames arrive, so a
+// window mapped before the first could end up under it; weston's shell
+// stacks a full-screen window once more at its second frame, the first at
+// which it knows the window's size. The window paints a second time at once
+// (one display refresh), and the actions' requests follow both frames on
+// the same connection. Where the system hands the frames on itself
+// (XWayland), the backend then waits for the compositor to have one
+// (Backend::afterFrameAfterMap).
+class FirstFrames : public QObject
+{
+public:
+    explicit FirstFrames(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    void run(std::function<void()> action)
+    {
+        if (m_ready) {
+            action();
+            return;
+        }
+        m_pending = std::move(action);
+        if (m_framed)
+            settle();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_framed)
+            return false;
+        // A frame goes to the system when the painting is done: after this
+        // event, before the next one the loop takes.
+        if (++m_paints < 2) {
+            QMetaObject::invokeMethod(this, [this] { m_window->update(); }, Qt::QueuedConnection);
+            return false;
+        }
+        m_window->removeEventFilter(this);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_framed = true;
+                if (m_pending)
+                    settle();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void settle()
+    {
+        if (m_settling)
+            return;
+        m_settling = true;
+        backend().afterFrameAfterMap(m_window, [this] {
+            m_ready = true;
+            if (m_pending)
+                std::exchange(m_pending, nullptr)();
+        });
+    }
+
+    QWidget *m_window;
+    int m_paints = 0;
+    bool m_framed = false;
+    bool m_settling = false;
+    bool m_ready = false;
+    std::function<void()> m_pending;
+};
+
+QHash<const QWidget *, QPointer<FirstFrames>> &watchedFrames()
+{
+    static QHash<const QWidget *, QPointer<FirstFrames>> watched;
+    return watched;
+}
+
 } // namespace
 
 void start()
@@ -216,9 +299,17 @@ void trackPlacement(QWidget *window)
     backend().trackPlacement(window);
 }
 
-void afterFrameAfterMap(QWidget *window, std::function<void()> action)
+void watchFirstFrames(QWidget *window)
 {
-    backend().afterFrameAfterMap(window, std::move(action));
+    watchedFrames().insert(window, new FirstFrames(window));
+}
+
+void afterFirstFrames(QWidget *window, std::function<void()> action)
+{
+    if (FirstFrames *frames = watchedFrames().value(window))
+        frames->run(std::move(action));
+    else
+        action();
 }
 
 void coverScreen(QWidget *window, const QRect &area)

@@ -46,13 +46,10 @@ void showQuietly(QWidget *window);
 // word that the keyboard left it has been handled).
 bool programHasKeyboard();
 
-// Keys that reach window while it is hidden go on to next: a system may
-// leave the keyboard with a window that has just gone (weston until its
-// fade-out ends, mutter for a key pressed as the window hides) before it
-// gives the keyboard to the one below. The control that had the focus when
-// window hid has it again when window shows: a system may activate the
-// hidden window (weston's window manager for XWayland sets the X focus back
-// on it), and the toolkit then moves its focus to the first control.
+// Keys that reach window while it is hidden go on to next, and the control
+// that had the focus when window hid has it again when window shows: a
+// system may leave the keyboard with a window that has just gone, or
+// activate a hidden one.
 void passKeysWhileHidden(QWidget *window, QWidget *next);
 
 // Shows window again where the user last left it, where the system lets a
@@ -63,21 +60,15 @@ void keepPlacement(QWidget *window);
 // that its menus open under their titles.
 void trackPlacement(QWidget *window);
 
-// Runs action once the compositor has a frame of window's that came after
-// it mapped the window (at once where the program hands the compositor its
-// frames itself, or the window system shows what it is given).
-//
-// Through XWayland the X server commits an X window's frames to the
-// compositor, the next one only when the compositor is done with the last,
-// and tells no X client when that is. The canvas's start-up needs it:
-// weston's shell puts a full-screen window on top once more at its second
-// commit, so a dialog shown before then ends up under the canvas. There
-// the window paints again after a bounded wait for the compositor's first
-// frame of it (the last resort: neither X nor weston's window manager
-// offers an event for it), and action runs once the X server has taken
-// that paint, when Xwayland has committed it ahead of anything the action
-// asks for.
-void afterFrameAfterMap(QWidget *window, std::function<void()> action);
+// Makes afterFirstFrames wait for window's first frames; called before
+// window is first shown.
+void watchFirstFrames(QWidget *window);
+
+// Runs action once the system has window's first frames, so that a window
+// the action shows stacks above it: at once for a window not watched or
+// whose frames are in. Of the actions asked for before then, the latest
+// runs.
+void afterFirstFrames(QWidget *window, std::function<void()> action);
 
 // Keeps window over the whole of area, its screen's new geometry, after the
 // screen changed size.

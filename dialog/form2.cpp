@@ -449,6 +449,12 @@ void showForm2Quietly(Form1 &canvas)
     desktop::showQuietly(theForm2());
 }
 
+void bringForm2ToFrontIfOpen()
+{
+    if (Form2 *form = theForm2(); form && form->isVisible())
+        desktop::bringToFront(form);
+}
+
 Form2 *existingForm2()
 {
     return theForm2().data();

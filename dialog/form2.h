@@ -114,6 +114,8 @@ private:
 void showForm2(Form1 &canvas);
 // Shows the dialog without taking the keyboard from where the user is.
 void showForm2Quietly(Form1 &canvas);
+// Brings the dialog in front again if it is open (shown).
+void bringForm2ToFrontIfOpen();
 
 // The dialog if it exists (it is discarded when closed), else nullptr.
 Form2 *existingForm2();

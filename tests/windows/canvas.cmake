@@ -2,7 +2,7 @@ quorlith_window_test(canvas_test SOURCES canvas_test.cpp LIBRARIES quorlith_canv
 if(UNIX AND NOT APPLE)
   # The test asks the X server itself whether it offers shared memory.
   target_compile_definitions(canvas_test PRIVATE QUORLITH_X11)
-  target_link_libraries(canvas_test PRIVATE ${CANVAS_XCB_LIBRARY})
+  target_link_libraries(canvas_test PRIVATE PkgConfig::XCB)
 endif()
 quorlith_window_test(surface_test SOURCES surface_test.cpp LIBRARIES quorlith_surface Qt6::Widgets)
 
@@ -31,7 +31,7 @@ else()
 endif()
 
 # The buffers the canvas hands a Wayland compositor.
-quorlith_window_test(framebuffers_test SOURCES framebuffers_test.cpp LIBRARIES quorlith_canvas)
+quorlith_window_test(framebuffers_test SOURCES framebuffers_test.cpp LIBRARIES quorlith_desktop)
 
 # The canvas as a native Wayland client of a headless weston, where it hands
 # the compositor buffers of its own.
@@ -45,12 +45,24 @@ if(UNIX AND NOT APPLE AND CANVAS_TEST_WESTON)
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-weston.sh $<TARGET_FILE:canvas_wayland_test>)
   set_tests_properties(canvas_test_wayland PROPERTIES LABELS window TIMEOUT 300 ENVIRONMENT "QT_FONT_DPI=96")
   quorlith_no_skips(canvas_test_wayland)
+  # And where it cannot: Qt's backing store shows the canvas (the only way in
+  # a build with QUORLITH_QT_PRIVATE off).
+  add_executable(canvas_fallback_test canvas_fallback_test.cpp)
+  target_include_directories(canvas_fallback_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(canvas_fallback_test PRIVATE quorlith_testenv Qt6::Test quorlith_canvas)
+  quorlith_target(canvas_fallback_test)
+  add_test(NAME canvas_test_wayland_fallback
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-weston.sh $<TARGET_FILE:canvas_fallback_test>)
+  set_tests_properties(canvas_test_wayland_fallback PROPERTIES LABELS window TIMEOUT 300
+                       ENVIRONMENT "QT_FONT_DPI=96")
+  quorlith_no_skips(canvas_test_wayland_fallback)
   if(QUORLITH_SANITIZE)
     # Leak reports with whole stacks, through libwayland (no frame pointers),
     # so Qt's own leaks at exit are told apart from the program's.
-    set_property(TEST canvas_test_wayland APPEND PROPERTY ENVIRONMENT
+    set_property(TEST canvas_test_wayland canvas_test_wayland_fallback APPEND PROPERTY ENVIRONMENT
                  "ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0")
   endif()
 elseif(UNIX AND NOT APPLE)
   quorlith_missing_tool_test(canvas_test_wayland weston weston)
+  quorlith_missing_tool_test(canvas_test_wayland_fallback weston weston)
 endif()

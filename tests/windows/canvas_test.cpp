@@ -30,8 +30,8 @@
 
 namespace {
 
-// Whether address lies in a System V shared-memory segment of this process
-// (the kernel names such mappings "/SYSV<key>").
+// Whether address lies in the memory file the canvas hands the X server
+// (made with memfd_create, which the kernel names "/memfd:<name>").
 bool inSharedSegment(const void *address)
 {
     std::FILE *maps = std::fopen("/proc/self/maps", "r");
@@ -43,7 +43,7 @@ bool inSharedSegment(const void *address)
     while (std::fgets(line, sizeof line, maps)) {
         unsigned long long start = 0, end = 0;
         if (std::sscanf(line, "%llx-%llx", &start, &end) == 2 && at >= start && at < end) {
-            shared = std::strstr(line, "/SYSV") != nullptr;
+            shared = std::strstr(line, "/memfd:quorlith-canvas-x11") != nullptr;
             break;
         }
     }

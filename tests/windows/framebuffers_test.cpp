@@ -2,7 +2,7 @@
 // holds and gives back, every buffer handed over shows the whole image, and
 // only what changed is copied into it.
 
-#include "canvas/framebuffers.h"
+#include "desktop/wayland/framebuffers.h"
 
 #include "testenv/testmain.h"
 
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-using canvas::FrameBuffers;
+using desktop::FrameBuffers;
 
 namespace {
 

@@ -2,10 +2,7 @@
 # alone must bring the pictures' resources along.
 quorlith_window_test(splash_test SOURCES splash_test.cpp LIBRARIES quorlith_splash)
 target_compile_definitions(splash_test PRIVATE QUORLITH_ASSETS_DIR="${CMAKE_CURRENT_LIST_DIR}/../../assets")
-find_path(SPLASH_TEST_XCB_INCLUDE_DIR xcb/xcb.h REQUIRED)
-find_library(SPLASH_TEST_XCB_LIBRARY xcb REQUIRED)
-target_include_directories(splash_test PRIVATE ${SPLASH_TEST_XCB_INCLUDE_DIR})
-target_link_libraries(splash_test PRIVATE ${SPLASH_TEST_XCB_LIBRARY})
+target_link_libraries(splash_test PRIVATE PkgConfig::XCB)
 
 # The same tests on a real X server, where the window manager hints, the
 # taskbar states and key delivery are those of X11.

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace canvas {
+namespace desktop {
 
 // Shows parts of an image on a window without Qt's backing store. On X11
 // the window system keeps nothing of a window and asks for its content again
@@ -36,15 +36,19 @@ public:
     // buffer): the owner puts it again once caughtUp.
     virtual bool hasUnshown() const { return false; }
     virtual QRegion takeUnshown();
+    // False once the window system cannot be handed images this way any
+    // more (the memory for them cannot be had): the owner then shows them
+    // through Qt's backing store, from the image it keeps.
+    virtual bool usable() const { return true; }
 };
 
 // An image presenter for window, or null where Qt's backing store is the
 // way to show it: neither X11 nor Wayland, a screen whose windows' pixels
-// are not 32-bit RGB as a Format_RGB32 image holds them, or a fractional
-// scale on Wayland. It does not make the window's native window: the owner
+// are not 32-bit RGB as a Format_RGB32 image holds them, a fractional scale
+// on Wayland, or a build without Qt's private interface (Wayland). It does not make the window's native window: the owner
 // makes it once the window is sized and in its state. With a presenter the
 // window paints on screen (Qt::WA_PaintOnScreen, no paint engine) and calls
 // put from its paint events.
 std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window);
 
-} // namespace canvas
+} // namespace desktop

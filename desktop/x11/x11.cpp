@@ -1,4 +1,4 @@
-#include "desktop/x11.h"
+#include "desktop/x11/x11.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
-#include "canvas/framebuffers.h"
+#include "desktop/wayland/framebuffers.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace canvas {
+namespace desktop {
 
 FrameBuffers::FrameBuffers(Allocate allocate, std::size_t most)
     : m_allocate(std::move(allocate))
@@ -43,7 +43,7 @@ FrameBuffers::Buffer *FrameBuffers::next(const QImage &image, const QRegion &cha
         // A new buffer is black already, and so is most of a run's screen
         // when it starts: only the rows with something on them are copied.
         // Copying the rest would touch every page of a buffer the size of
-        // the screen (32 MiB at 3840 x 2160) for nothing.
+        // the screen for nothing.
         copyAllButBlackRows(image, *made);
         made->busy = true;
         buffer = made.get();
@@ -88,4 +88,4 @@ void FrameBuffers::copyAllButBlackRows(const QImage &image, Buffer &buffer)
     copy(image, buffer, drawn);
 }
 
-} // namespace canvas
+} // namespace desktop

@@ -1,19 +1,16 @@
-#include "canvas/presenter.h"
-
-#include "canvas/waylandpresenter.h"
+#include "desktop/x11/x11presenter.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
 
-#ifdef QUORLITH_X11
-#include <sys/ipc.h>
-#include <sys/shm.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h> // xcb_poll_for_reply
-#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,14 +19,7 @@
 #include <optional>
 #include <vector>
 
-namespace canvas {
-
-QRegion ImagePresenter::takeUnshown()
-{
-    return QRegion();
-}
-
-#ifdef QUORLITH_X11
+namespace desktop {
 namespace {
 
 // At most this much of an image goes into one PutImage request, in bytes:
@@ -37,20 +27,22 @@ namespace {
 // program holds no second copy of a large rectangle.
 constexpr std::size_t chunkBytes = 1 << 20;
 
-// An image's memory as a System V shared-memory segment the X server has
-// attached too (MIT-SHM), so it reads the pixels straight from it. The X
-// connection is Qt's, open as long as the application: the segment may
-// outlive the presenter that made it, as long as its image lives.
+// An image's memory, a memory file the X server has attached too (MIT-SHM),
+// so it reads the pixels straight from it. The X connection is Qt's, open as
+// long as the application: the segment may outlive the presenter that made
+// it, as long as its image lives.
 struct SharedSegment
 {
     xcb_connection_t *const connection;
     const xcb_shm_seg_t id;
     void *const address;
+    const std::size_t bytes;
 
-    SharedSegment(xcb_connection_t *connection, xcb_shm_seg_t id, void *address)
+    SharedSegment(xcb_connection_t *connection, xcb_shm_seg_t id, void *address, std::size_t bytes)
         : connection(connection)
         , id(id)
         , address(address)
+        , bytes(bytes)
     {
     }
     SharedSegment(const SharedSegment &) = delete;
@@ -58,10 +50,10 @@ struct SharedSegment
     ~SharedSegment()
     {
         // The server goes on with requests sent before the detach, and the
-        // kernel frees the segment once both sides let go of it.
+        // kernel frees the memory once both sides let go of it.
         xcb_shm_detach(connection, id);
         xcb_flush(connection);
-        shmdt(address);
+        munmap(address, bytes);
     }
 };
 
@@ -71,14 +63,35 @@ void releaseSegment(void *segment)
     delete static_cast<std::shared_ptr<SharedSegment> *>(segment);
 }
 
+// Whether the X server can read memory the program hands it by file
+// descriptor: MIT-SHM 1.2 or later, over a local (Unix domain) connection,
+// the only kind that carries descriptors. A remote server, or one without
+// MIT-SHM, is sent the pixels.
+bool serverAttachesMemoryFiles(xcb_connection_t *connection)
+{
+    const xcb_query_extension_reply_t *shm = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (!shm || !shm->present)
+        return false;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr *>(&address), &length) != 0
+        || address.ss_family != AF_UNIX)
+        return false;
+    xcb_shm_query_version_reply_t *version
+        = xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
+    const bool fds = version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
+    std::free(version);
+    return fds;
+}
+
 // Sends rectangles of a Format_RGB32 image to one window. The X server
 // copies what it is sent into the window (or its screen), so the image is
 // the only copy of the window's content the program keeps; the server asks
 // for parts again (an Expose, which Qt turns into a paint event) whenever
 // another window uncovered them.
 //
-// Where the server offers MIT-SHM and can attach the program's memory (a
-// local server), images come from newImage in shared memory and a rectangle
+// Where the server attaches memory the program hands it (a local server
+// with MIT-SHM 1.2), images come from newImage in shared memory and a rectangle
 // is one ShmPutImage: the server copies from the image itself, and no pixel
 // goes through the connection. The run may already draw into the image
 // while the server copies: a frame may then show a point of the next one,
@@ -93,8 +106,7 @@ public:
         , m_gc(xcb_generate_id(connection))
         , m_chunkBytes(std::min(chunkBytes, maxRequestBytes))
     {
-        const xcb_query_extension_reply_t *shm = xcb_get_extension_data(connection, &xcb_shm_id);
-        m_sharedMemory = shm && shm->present;
+        m_sharedMemory = serverAttachesMemoryFiles(connection);
         // No GraphicsExpose events: the window is drawn onto, never copied
         // from. A context made for the root serves every window of the same
         // screen and depth: the canvas's, whenever Qt makes it.
@@ -115,29 +127,33 @@ public:
         if (!m_sharedMemory || size.isEmpty() || size.width() > maxSide || size.height() > maxSide)
             return ImagePresenter::newImage(size);
         const std::size_t stride = std::size_t(size.width()) * 4;
-        const int shmId = shmget(IPC_PRIVATE, stride * std::size_t(size.height()), IPC_CREAT | 0600);
-        if (shmId < 0)
+        const std::size_t bytes = stride * std::size_t(size.height());
+        // The memory goes to the server as a file descriptor, never as a
+        // name it looks up: a System V segment's id would name whatever
+        // segment has it in the server's IPC namespace, which need not be
+        // the program's (a sandbox sharing the X socket).
+        const int fd = memfd_create("quorlith-canvas-x11", MFD_CLOEXEC);
+        if (fd < 0)
             return ImagePresenter::newImage(size);
-        void *address = shmat(shmId, nullptr, 0);
-        if (address == reinterpret_cast<void *>(-1)) {
-            shmctl(shmId, IPC_RMID, nullptr);
+        void *address = MAP_FAILED;
+        if (ftruncate(fd, off_t(bytes)) == 0)
+            address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (address == MAP_FAILED) {
+            close(fd);
             return ImagePresenter::newImage(size);
         }
         const xcb_shm_seg_t id = xcb_generate_id(m_connection);
-        // The server only reads the image. A server that cannot attach the
-        // segment (remote, or in another IPC namespace) says so here.
+        // The server only reads the image. xcb closes the descriptor once it
+        // has sent it; a server that cannot attach the memory says so here.
         xcb_generic_error_t *error
-            = xcb_request_check(m_connection, xcb_shm_attach_checked(m_connection, id, std::uint32_t(shmId), 1));
-        // Marked for removal now that both sides have it, so nothing is left
-        // behind should the program end abruptly.
-        shmctl(shmId, IPC_RMID, nullptr);
+            = xcb_request_check(m_connection, xcb_shm_attach_fd_checked(m_connection, id, fd, 1));
         if (error) {
             std::free(error);
-            shmdt(address);
+            munmap(address, bytes);
             m_sharedMemory = false;
             return ImagePresenter::newImage(size);
         }
-        const auto segment = std::make_shared<SharedSegment>(m_connection, id, address);
+        const auto segment = std::make_shared<SharedSegment>(m_connection, id, address, bytes);
         m_segments.erase(std::remove_if(m_segments.begin(), m_segments.end(),
                                         [](const std::weak_ptr<SharedSegment> &s) { return s.expired(); }),
                          m_segments.end());
@@ -246,7 +262,7 @@ private:
 // opaque window with the screen's own visual, so the root tells, before the
 // canvas's window exists: making it here, before the canvas is sized and
 // made full-screen, would map it the way it was first made on some systems
-// (weston through XWayland placed it as an ordinary window).
+// (weston's window manager for XWayland places it as an ordinary window).
 const xcb_screen_t *rgb32Screen(xcb_connection_t *connection)
 {
     const xcb_setup_t *setup = xcb_get_setup(connection);
@@ -281,16 +297,8 @@ const xcb_screen_t *rgb32Screen(xcb_connection_t *connection)
 
 } // namespace
 
-#endif
-
-std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window)
+std::unique_ptr<ImagePresenter> x11Presenter(QWidget *window)
 {
-#ifndef QUORLITH_X11
-    Q_UNUSED(window);
-    return nullptr;
-#else
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        return waylandPresenter(window);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -303,7 +311,6 @@ std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window)
     // The request's length counts 4-byte units; its header takes 24 bytes.
     const std::size_t maxRequestBytes = std::size_t(xcb_get_maximum_request_length(connection)) * 4 - 24;
     return std::make_unique<X11Presenter>(connection, screen->root, window, maxRequestBytes);
-#endif
 }
 
-} // namespace canvas
+} // namespace desktop

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace canvas {
+namespace desktop {
 
 // The buffers a compositor reads a window's content from, each kept equal
 // to an image by copying only what changed in it. A buffer handed over is
@@ -59,4 +59,4 @@ private:
     std::vector<std::unique_ptr<Buffer>> m_buffers;
 };
 
-} // namespace canvas
+} // namespace desktop

@@ -3,7 +3,7 @@
 // the Wayland compositor's.
 
 #include "desktop/backend.h"
-#include "desktop/x11.h"
+#include "desktop/x11/x11.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -168,8 +168,9 @@ protected:
     }
 };
 
-// How long Xwayland's compositor may take to show a new window's first
-// frame: the bounded wait of afterFrameAfterMap.
+// How long, in milliseconds, a compositor may take to show the first frame
+// of a new full-screen X window through Xwayland, with the machine busy: the
+// bounded wait of afterFrameAfterMap, several times what it takes.
 constexpr int firstFrameWaitMs = 400;
 
 class X11Backend : public Backend
@@ -262,13 +263,16 @@ public:
             action();
             return;
         }
-        // Xwayland commits a window's next frame once the compositor has
-        // shown its last: weston took 20 ms for its first frame of a new
-        // full-screen window on an idle machine, 80 to 90 ms with another
-        // program keeping one of two cores busy. Then the window paints, and
-        // once the X server has answered a request made after the paint,
-        // Xwayland has committed it (it commits what changed before it
-        // flushes its replies).
+        // Through XWayland the X server commits an X window's frames to the
+        // compositor, the next one only when the compositor is done with
+        // the last, and tells no X client when that is: neither X nor the
+        // compositor's window manager sends an event for it, so the window
+        // waits a bounded time for the compositor's first frame of it. Then
+        // it paints, and once the X server has answered a request made after
+        // the paint, Xwayland has committed it (it commits what changed
+        // before it flushes its replies), ahead of anything the action asks
+        // for. weston's shell stacks a full-screen window once more at its
+        // second commit: a window the action shows then stays above it.
         QTimer::singleShot(firstFrameWaitMs, window, [window, action = std::move(action)] {
             window->repaint();
             x11::sync();

@@ -4,14 +4,14 @@
 // previous one (weston does until it has the next), a full screen a frame;
 // these copy only the tiles that changed since each buffer was last shown.
 
-#include "canvas/waylandpresenter.h"
+#include "desktop/wayland/waylandpresenter.h"
 
-#include "canvas/framebuffers.h"
+#include "desktop/wayland/framebuffers.h"
+#include "desktop/wayland/qtwayland.h"
 
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
-#include <qpa/qplatformnativeinterface.h>
 
 #include <wayland-client.h>
 
@@ -26,7 +26,10 @@
 #include <limits>
 #include <vector>
 
-namespace canvas {
+namespace desktop {
+
+hook::Hook<int(const char *)> makeBufferMemory(+[](const char *name) { return memfd_create(name, MFD_CLOEXEC); });
+
 namespace {
 
 // Two buffers: one the compositor shows, one for the next frame. A third
@@ -44,8 +47,7 @@ struct ShmBuffer final : FrameBuffers::Buffer
 
     // The system gives a memory file's pages one at a time, each on the
     // first write to it, and a page fault costs about as much as copying
-    // the page (measured in a 4K run whose first frames change the whole
-    // screen). The pages under parts that are not in memory yet are taken
+    // the page. The pages under parts that are not in memory yet are taken
     // in as few calls as there are runs of them; the pages never written,
     // most of the screen in most runs, still take no memory.
     void aboutToWrite(const QRegion &parts) override
@@ -134,7 +136,7 @@ public:
         }
         dispatchPending();
         FrameBuffers::Buffer *next = m_buffers.next(image, changed);
-        if (!next) {
+        if (!next || !m_usable) {
             m_unshown += changed;
             return;
         }
@@ -182,19 +184,13 @@ public:
     }
 
     bool hasUnshown() const override { return !m_unshown.isEmpty(); }
+    bool usable() const override { return m_usable; }
     QRegion takeUnshown() override { return std::exchange(m_unshown, QRegion()); }
 
 private:
     // The surface Qt made for the window, or null before it exists. Never
     // makes it: the window is made once it is sized and in its state.
-    wl_surface *windowSurface() const
-    {
-        QWindow *window = m_window->windowHandle();
-        if (!window || !window->handle())
-            return nullptr;
-        return static_cast<wl_surface *>(
-            QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", window));
-    }
+    wl_surface *windowSurface() const { return wayland::qtSurface(m_window->windowHandle()); }
 
     // Handles what the compositor sent this presenter (buffers given back,
     // frames shown); Qt's threads read it from the connection.
@@ -206,17 +202,22 @@ private:
             return nullptr;
         const std::size_t stride = std::size_t(size.width()) * 4;
         const std::size_t bytes = stride * std::size_t(size.height());
-        if (bytes > std::size_t(std::numeric_limits<std::int32_t>::max()))
+        if (bytes > std::size_t(std::numeric_limits<std::int32_t>::max())) {
+            m_usable = false;
             return nullptr;
+        }
         // A new memory file reads as zeros: the black FrameBuffers expects.
-        const int fd = memfd_create("quorlith-canvas", MFD_CLOEXEC);
-        if (fd < 0)
+        const int fd = makeBufferMemory("quorlith-canvas");
+        if (fd < 0) {
+            m_usable = false;
             return nullptr;
+        }
         auto made = std::make_unique<ShmBuffer>();
         if (ftruncate(fd, off_t(bytes)) == 0)
             made->memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (made->memory == MAP_FAILED) {
             close(fd);
+            m_usable = false;
             return nullptr;
         }
         made->bytes = bytes;
@@ -244,6 +245,8 @@ private:
     wl_callback *m_frame = nullptr;
     wl_surface *m_frameSurface = nullptr;
     QRegion m_unshown;
+    // Memory for a buffer could be had every time it was asked for.
+    bool m_usable = true;
 };
 
 // The compositor's shared-memory global, bound on queue; null without one.
@@ -276,10 +279,9 @@ std::unique_ptr<ImagePresenter> waylandPresenter(QWidget *window)
     if (QGuiApplication::platformName() != QLatin1String("wayland"))
         return nullptr;
     const qreal dpr = window->devicePixelRatio();
-    if (dpr != std::round(dpr))
+    if (dpr != std::round(dpr) || !wayland::qtSurfacesKnown())
         return nullptr;
-    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    auto *display = native ? static_cast<wl_display *>(native->nativeResourceForIntegration("wl_display")) : nullptr;
+    wl_display *display = wayland::qtDisplay();
     if (!display)
         return nullptr;
     wl_event_queue *queue = wl_display_create_queue(display);
@@ -291,4 +293,4 @@ std::unique_ptr<ImagePresenter> waylandPresenter(QWidget *window)
     return std::make_unique<WaylandPresenter>(display, queue, shm, window);
 }
 
-} // namespace canvas
+} // namespace desktop
