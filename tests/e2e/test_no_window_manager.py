@@ -22,7 +22,8 @@ def shown_named(x11, name):
 
 
 def x_focus(x11):
-    """The window the X server sends the keys to."""
+    """The window the X server sends the keys to (read only: the test never
+    moves the focus)."""
     out = x11.run("xdotool", "getwindowfocus").strip()
     return int(out) if out.isdigit() else None
 
