@@ -10,6 +10,7 @@
 #include "desktop/wayland/qtwayland.h"
 
 #include <QGuiApplication>
+#include <QtMath>
 #include <QWidget>
 #include <QWindow>
 
@@ -126,9 +127,10 @@ public:
         wl_event_queue_destroy(m_queue);
     }
 
-    void put(const QImage &image, const QRegion &region) override
+    void put(const QImage &whole, const QRegion &region) override
     {
         wl_surface *surface = windowSurface();
+        const QImage image = windowPart(whole);
         const QRegion changed = region.intersected(image.rect());
         if (!surface || changed.isEmpty()) {
             m_unshown += changed;
@@ -188,6 +190,22 @@ public:
     QRegion takeUnshown() override { return std::exchange(m_unshown, QRegion()); }
 
 private:
+    // The part of image the window shows: its top-left part, the window's
+    // size in device pixels. The compositor takes the surface's size from its
+    // buffer, and the image keeps a larger size when the output shrinks or
+    // turns (so that the pattern is there again when it grows): a buffer of
+    // the image's size would spill onto, and take clicks from, a neighbouring
+    // output. A view of the image's rows, not a copy.
+    QImage windowPart(const QImage &image) const
+    {
+        const qreal dpr = m_window->devicePixelRatio();
+        const QSize window(qCeil(m_window->width() * dpr), qCeil(m_window->height() * dpr));
+        const QSize size = window.boundedTo(image.size());
+        if (size == image.size())
+            return image;
+        return QImage(image.constBits(), size.width(), size.height(), image.bytesPerLine(), image.format());
+    }
+
     // The surface Qt made for the window, or null before it exists. Never
     // makes it: the window is made once it is sized and in its state.
     wl_surface *windowSurface() const { return wayland::qtSurface(m_window->windowHandle()); }

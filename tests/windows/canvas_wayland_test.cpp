@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -113,6 +115,52 @@ private slots:
         QVERIFY(form.backingStore()->size().isEmpty());
         const std::vector<Mapping> buffers = canvasBuffers();
         QVERIFY(!buffers.empty() && buffers.size() <= 2);
+    }
+
+    // The output shrinks or turns: the window is configured smaller, and the
+    // canvas keeps its larger image (the pattern is there again when the
+    // output grows back). The buffers it hands over follow the window's
+    // size: a buffer of the image's size would make the surface that large,
+    // spilling onto a neighbouring output.
+    void buffersFollowTheWindowsSize()
+    {
+        Form1 form;
+        form.Form_Load();
+        PatternSettings ring;
+        ring.progression = 0;
+        applySettings(ring, form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Main();
+        const QSize first = form.surface().image().size();
+
+        const QSize smaller(first.width() / 2, first.height() * 2 / 3);
+        form.resize(smaller);
+        QTRY_COMPARE(form.size(), smaller);
+        QCOMPARE(form.surface().image().size(), first);
+        // A page-rounded mapping of a whole buffer of the window's size.
+        const long page = sysconf(_SC_PAGESIZE);
+        const std::size_t windowBytes = (std::size_t(smaller.width()) * std::size_t(smaller.height()) * 4
+                                         + std::size_t(page) - 1)
+                                      / std::size_t(page) * std::size_t(page);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                const std::vector<Mapping> buffers = canvasBuffers();
+                return !buffers.empty()
+                       && std::all_of(buffers.begin(), buffers.end(),
+                                      [&](const Mapping &m) { return m.bytes == windowBytes; });
+            }(),
+            qPrintable(QStringLiteral("the canvas's buffers should be %1 bytes, the window's %2 x %3; they are %4")
+                           .arg(windowBytes)
+                           .arg(smaller.width())
+                           .arg(smaller.height())
+                           .arg([&] {
+                               QStringList sizes;
+                               for (const Mapping &m : canvasBuffers())
+                                   sizes << QString::number(m.bytes);
+                               return sizes.join(QLatin1String(", "));
+                           }())),
+            10000);
     }
 };
 
