@@ -33,7 +33,10 @@ def test_dialog_comes_back_where_the_user_left_it(desktop, quorlith):
     for step in range(1, 11):
         desktop.move_pointer(grab[0] + DRAG[0] * step // 10, grab[1] + DRAG[1] * step // 10)
     desktop.xdotool("mouseup", "1")
-    moved = wait_until(lambda: (g := x11.geometry(dialog)) and (g.x, g.y) != (start.x, start.y) and g, 5)
+    # Where the drag ended: a window manager may still be moving the window
+    # after the button's release (mutter follows the pointer a frame late).
+    moved = wait_until(lambda: (g := x11.geometry(dialog)) and (g.x, g.y) != (start.x, start.y)
+                       and holds_for(lambda: x11.geometry(dialog) == g, 0.3) and g, 5)
     assert moved, f"dragging the title bar at {grab} by {DRAG} did not move the dialog from {start} " \
                   f"({desktop.screenshot('not-moved').path})"
     desktop.screenshot("moved")
