@@ -13,6 +13,10 @@ bool startCanvas(Form1 &canvas, const std::function<void()> &splash)
     // without taking it from there; the user finds it when coming back.
     const bool programHasKeyboard = desktop::programHasKeyboard();
     if (programHasKeyboard) {
+        // A window manager may still keep the keyboard from it (focus
+        // stealing prevention at its strictest): then it was shown without
+        // activation all the same.
+        desktop::whenActivationRefused(&canvas, [&canvas] { canvas.shownWithoutActivation(); });
         canvas.show();
         desktop::giveKeyboard(&canvas);
     } else {

@@ -161,9 +161,10 @@ void Form1::resetSurface()
 
 // When the Pattern Maker opens. The canvas's first activation opens it, and
 // every click on the canvas shows it in front. The canvas shown without the
-// keyboard (the user went to another program during the splash, or the
-// system gave the splash none) is not activated: the Pattern Maker opens
-// then as well, without taking the keyboard from where the user is. While it
+// keyboard (the user went to another program during the splash, the system
+// gave the splash none, or it will not activate the canvas) is not
+// activated: the Pattern Maker opens then as well, without taking the
+// keyboard from where the user is. While it
 // is open, the canvas becoming active (a click on it, or a system that gives
 // the keyboard to the window below one that closed) brings it in front
 // again. It opens over the canvas's first frames, never under them

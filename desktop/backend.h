@@ -23,6 +23,10 @@ public:
     // mouse button in the program, 0 while there was none.
     virtual void bringToFront(QWidget *window, quint64 userTime) = 0;
     virtual void giveKeyboard(QWidget *window, quint64 userTime) = 0;
+    // True when the system says the keyboard is in another program, before
+    // the toolkit has heard that it left the program's.
+    virtual bool keyboardInAnotherProgram() const = 0;
+    virtual void whenActivationRefused(QWidget *window, std::function<void()> action) = 0;
     virtual void keepPlacement(QWidget *window) = 0;
     virtual void trackPlacement(QWidget *window) = 0;
     // True where the system itself keeps a full-screen window over the

@@ -279,8 +279,15 @@ void showQuietly(QWidget *window)
 bool programHasKeyboard()
 {
     // As the system last said: focus in and out on X11, keyboard enter and
-    // leave on Wayland.
-    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+    // leave on Wayland. The toolkit holds back a focus out for a moment (on
+    // X11 100 ms, in case the focus comes back to another of its windows):
+    // a user who went to another program in that moment is there already.
+    return QGuiApplication::applicationState() == Qt::ApplicationActive && !backend().keyboardInAnotherProgram();
+}
+
+void whenActivationRefused(QWidget *window, std::function<void()> action)
+{
+    backend().whenActivationRefused(window, std::move(action));
 }
 
 void passKeysWhileHidden(QWidget *window, QWidget *next)

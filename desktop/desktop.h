@@ -42,9 +42,16 @@ void giveKeyboard(QWidget *window);
 void showQuietly(QWidget *window);
 
 // True while one of the program's windows has the keyboard, as the system
-// last said (a window that just closed still counts until the system's
-// word that the keyboard left it has been handled).
+// last said: a window that just closed still counts until the system's word
+// that the keyboard left it has been handled, unless the system already
+// tells that another program has it (X11).
 bool programHasKeyboard();
+
+// Runs action once if the system, asked to activate window as it shows it,
+// tells that it will not: a window manager that prevents focus stealing
+// marks such a window as asking for the user's attention instead (X11).
+// Watched until window is first activated or hidden.
+void whenActivationRefused(QWidget *window, std::function<void()> action);
 
 // Keys that reach window while it is hidden go on to next, and the control
 // that had the focus when window hid has it again when window shows: a

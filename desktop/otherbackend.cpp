@@ -33,6 +33,10 @@ public:
         window->activateWindow();
     }
 
+    // The toolkit's word is the system's.
+    bool keyboardInAnotherProgram() const override { return false; }
+    void whenActivationRefused(QWidget *, std::function<void()>) override { }
+
     void keepPlacement(QWidget *) override { }
     void trackPlacement(QWidget *) override { }
     // Not known here for every system: the window is sized to the screen.

@@ -81,6 +81,11 @@ public:
             window->activateWindow();
     }
 
+    // The keyboard's leaving is told to the toolkit, and a compositor that
+    // will not activate a window tells nothing.
+    bool keyboardInAnotherProgram() const override { return false; }
+    void whenActivationRefused(QWidget *, std::function<void()>) override { }
+
     void keepPlacement(QWidget *) override { }
     void trackPlacement(QWidget *) override { }
     // The compositor configures a full-screen surface to its output's size

@@ -66,6 +66,25 @@ xcb_window_t rootOf(xcb_connection_t *connection)
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
+bool isProgramWindow(xcb_window_t window)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [window](QWidget *w) {
+        return w->internalWinId() && xcb_window_t(w->internalWinId()) == window;
+    });
+}
+
+// The window that has the keyboard focus; XCB_NONE or
+// XCB_INPUT_FOCUS_POINTER_ROOT for none in particular.
+xcb_window_t inputFocus(xcb_connection_t *connection)
+{
+    xcb_get_input_focus_reply_t *reply
+        = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_NONE);
+    std::free(reply);
+    return focus;
+}
+
 } // namespace
 
 void addNetWmStates(QWidget *window, std::initializer_list<const char *> states)
@@ -185,15 +204,59 @@ bool programHasFocus()
     xcb_connection_t *c = connection();
     if (!c)
         return false;
-    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_NONE);
-    std::free(reply);
-    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+    const xcb_window_t focus = inputFocus(c);
+    return focus != XCB_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT && isProgramWindow(focus);
+}
+
+bool anotherProgramHasFocus()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
         return false;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [focus](QWidget *window) {
-        return window->internalWinId() && xcb_window_t(window->internalWinId()) == focus;
-    });
+    const xcb_window_t root = rootOf(c);
+    const xcb_atom_t wmState = internAtom(c, "WM_STATE");
+    xcb_window_t window = inputFocus(c);
+    if (window == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    // From the focus up to the root: a client may give the focus to a
+    // window inside its top-level one.
+    while (window != XCB_NONE && window != root && !isProgramWindow(window)) {
+        xcb_get_property_reply_t *state = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+        const bool managed = state && state->type != XCB_ATOM_NONE;
+        std::free(state);
+        if (managed)
+            return true;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        window = tree ? tree->parent : xcb_window_t(XCB_NONE);
+        std::free(tree);
+    }
+    return false;
+}
+
+std::uint32_t atom(const char *name)
+{
+    xcb_connection_t *c = connection();
+    return c ? internAtom(c, name) : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::uint32_t changedProperty(const void *event, QWidget *window)
+{
+    const auto *generic = static_cast<const xcb_generic_event_t *>(event);
+    if ((generic->response_type & ~0x80) != XCB_PROPERTY_NOTIFY || !window->internalWinId())
+        return XCB_ATOM_NONE;
+    const auto *notify = static_cast<const xcb_property_notify_event_t *>(event);
+    return notify->window == xcb_window_t(window->internalWinId()) ? notify->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+bool hasNetWmState(QWidget *window, const char *state)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window->internalWinId())
+        return false;
+    const std::vector<xcb_atom_t> states
+        = atomProperty(c, xcb_window_t(window->internalWinId()), internAtom(c, "_NET_WM_STATE"));
+    return std::find(states.begin(), states.end(), internAtom(c, state)) != states.end();
 }
 
 void sync()

@@ -45,6 +45,22 @@ void requestActivation(QWidget *window, std::uint32_t time);
 // windows.
 bool programHasFocus();
 
+// True when the X server has the keyboard focus in another program's
+// window: a top-level window the window manager manages (ICCCM 4.1.3.1: it
+// has WM_STATE), or one inside it. Not when the focus is on no window, on
+// the root, or on a window of the window manager's own.
+bool anotherProgramHasFocus();
+
+// The X atom of name; 0 off X11.
+std::uint32_t atom(const char *name);
+
+// The atom of the property of window that event (an xcb event, as a native
+// event filter is handed it) says changed; 0 for any other event.
+std::uint32_t changedProperty(const void *event, QWidget *window);
+
+// True when window's _NET_WM_STATE holds the named state.
+bool hasNetWmState(QWidget *window, const char *state);
+
 // Moves the keyboard focus to window as of time, the user's event that asks
 // for it (a client may move the focus between its own windows; the server
 // ignores a request older than the focus's last change).

@@ -5,6 +5,8 @@
 #include "desktop/backend.h"
 #include "desktop/x11/x11.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QTimer>
@@ -168,6 +170,59 @@ protected:
     }
 };
 
+// Runs an action once if the window manager marks a window as demanding
+// attention (_NET_WM_STATE_DEMANDS_ATTENTION) before the window is first
+// activated: what window managers that prevent focus stealing do with a
+// window they will not activate as it maps. Watches until the window is
+// activated or hidden.
+class RefusedActivation : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    RefusedActivation(QWidget *window, std::function<void()> action)
+        : QObject(window)
+        , m_window(window)
+        , m_action(std::move(action))
+        , m_netWmState(x11::atom("_NET_WM_STATE"))
+    {
+        window->installEventFilter(this);
+        qApp->installNativeEventFilter(this);
+    }
+    ~RefusedActivation() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (m_done || eventType != "xcb_generic_event_t" || x11::changedProperty(message, m_window) != m_netWmState
+            || !x11::hasNetWmState(m_window, "_NET_WM_STATE_DEMANDS_ATTENTION"))
+            return false;
+        // Run from the event loop, not inside the toolkit's handling of an
+        // X event.
+        QMetaObject::invokeMethod(m_window, m_action, Qt::QueuedConnection);
+        stop();
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Hide)
+            stop();
+        return false;
+    }
+
+private:
+    void stop()
+    {
+        m_done = true;
+        m_window->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget *m_window;
+    std::function<void()> m_action;
+    const std::uint32_t m_netWmState;
+    bool m_done = false;
+};
+
 // How long, in milliseconds, a compositor may take to show the first frame
 // of a new full-screen X window through Xwayland, with the machine busy: the
 // bounded wait of afterFrameAfterMap, several times what it takes.
@@ -236,6 +291,13 @@ public:
             x11::setFocus(window, std::uint32_t(userTime));
         window->raise();
         activate(window, userTime);
+    }
+
+    bool keyboardInAnotherProgram() const override { return x11::anotherProgramHasFocus(); }
+
+    void whenActivationRefused(QWidget *window, std::function<void()> action) override
+    {
+        new RefusedActivation(window, std::move(action));
     }
 
     void keepPlacement(QWidget *window) override

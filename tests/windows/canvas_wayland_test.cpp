@@ -121,11 +121,14 @@ private slots:
     // canvas keeps its larger image (the pattern is there again when the
     // output grows back). The buffers it hands over follow the window's
     // size: a buffer of the image's size would make the surface that large,
-    // spilling onto a neighbouring output.
+    // spilling onto a neighbouring output. The test makes the window smaller
+    // itself, so it is not full screen: a compositor configures a full-screen
+    // window back to its output's size (weston 14 does).
     void buffersFollowTheWindowsSize()
     {
         Form1 form;
         form.Form_Load();
+        form.setWindowState(Qt::WindowNoState);
         PatternSettings ring;
         ring.progression = 0;
         applySettings(ring, form);

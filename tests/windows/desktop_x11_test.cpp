@@ -1,0 +1,226 @@
+// What the X11 backend reads from the X server about the keyboard, on an X
+// server with no window manager (tests/with-xvfb.sh). The test plays the
+// other program the user goes to, and the window manager, on an X
+// connection of its own.
+
+#include "testenv/testmain.h"
+
+#include "desktop/desktop.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Another X client.
+class OtherClient
+{
+public:
+    OtherClient()
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+    }
+    ~OtherClient()
+    {
+        for (xcb_window_t w : m_windows)
+            xcb_destroy_window(m_c, w);
+        xcb_flush(m_c);
+        xcb_disconnect(m_c);
+    }
+
+    bool connected() const { return !xcb_connection_has_error(m_c); }
+
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply
+            = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+
+    // A mapped window, inside parent (the root when 0); managed: with the
+    // WM_STATE a window manager gives the top-level windows it manages.
+    xcb_window_t window(bool managed, xcb_window_t parent = 0)
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        const xcb_window_t w = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, w, parent ? parent : screen->root, 10, 10, 100, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        if (managed) {
+            const xcb_atom_t wmState = atom("WM_STATE");
+            const std::uint32_t normal[2] = {1, XCB_NONE};
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, wmState, wmState, 32, 2, normal);
+        }
+        xcb_map_window(m_c, w);
+        m_windows.push_back(w);
+        sync();
+        return w;
+    }
+
+    // Moves the keyboard focus, as a window manager does for a click.
+    void focus(xcb_window_t window)
+    {
+        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        sync();
+    }
+
+    void setNetWmState(QWidget *window, const std::vector<const char *> &states)
+    {
+        std::vector<xcb_atom_t> atoms;
+        for (const char *name : states)
+            atoms.push_back(atom(name));
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom("_NET_WM_STATE"),
+                            XCB_ATOM_ATOM, 32, std::uint32_t(atoms.size()), atoms.data());
+        sync();
+    }
+
+    // Returns once the X server has carried out this client's requests.
+    void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+
+private:
+    xcb_connection_t *m_c;
+    std::vector<xcb_window_t> m_windows;
+};
+
+// Counts the X server's word that a property of a window changed, as the
+// program's event loop hands it on.
+class PropertyChanges : public QAbstractNativeEventFilter
+{
+public:
+    PropertyChanges(xcb_window_t window, xcb_atom_t property)
+        : m_window(window)
+        , m_property(property)
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~PropertyChanges() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
+    {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+            const auto *notify = static_cast<const xcb_property_notify_event_t *>(message);
+            count += notify->window == m_window && notify->atom == m_property;
+        }
+        return false;
+    }
+
+    int count = 0;
+
+private:
+    xcb_window_t m_window;
+    xcb_atom_t m_property;
+};
+
+} // namespace
+
+class DesktopX11Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        desktop::start();
+        QVERIFY(m_other.connected());
+    }
+
+    // The toolkit holds a focus out back for a moment; the X server's word
+    // that another program has the keyboard counts at once. A window of no
+    // program the window manager manages (its own, or the root) does not.
+    void keyboardInAnotherProgram_data()
+    {
+        QTest::addColumn<int>("where");
+        QTest::addColumn<bool>("programHasIt");
+        QTest::newRow("another program's window") << int(Managed) << false;
+        QTest::newRow("a window inside another program's") << int(InsideManaged) << false;
+        QTest::newRow("a window no one manages") << int(Unmanaged) << true;
+        QTest::newRow("no window") << int(NoWindow) << true;
+    }
+    void keyboardInAnotherProgram()
+    {
+        QFETCH(int, where);
+        QFETCH(bool, programHasIt);
+        QWidget window;
+        window.resize(200, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        m_other.focus(xcb_window_t(window.winId()));
+        QTRY_VERIFY(window.isActiveWindow());
+        QVERIFY(desktop::programHasKeyboard());
+
+        switch (where) {
+        case Managed:
+            m_other.focus(m_other.window(true));
+            break;
+        case InsideManaged:
+            m_other.focus(m_other.window(false, m_other.window(true)));
+            break;
+        case Unmanaged:
+            m_other.focus(m_other.window(false));
+            break;
+        case NoWindow:
+            m_other.focus(XCB_NONE);
+            break;
+        }
+        // No event handled in between: the toolkit still has its last word.
+        QCOMPARE(desktop::programHasKeyboard(), programHasIt);
+    }
+
+    // A window manager that will not activate a window as it maps it marks
+    // it as demanding attention: the action runs, once, until the window is
+    // first activated or hidden.
+    void activationRefused_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("refused") << int(Nothing) << 1;
+        QTest::newRow("activated first") << int(Activated) << 0;
+        QTest::newRow("hidden first") << int(Hidden) << 0;
+    }
+    void activationRefused()
+    {
+        QFETCH(int, before);
+        QFETCH(int, runs);
+        QWidget window;
+        window.resize(200, 100);
+        int ran = 0;
+        desktop::whenActivationRefused(&window, [&ran] { ++ran; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (before == Activated) {
+            m_other.focus(xcb_window_t(window.winId()));
+            QTRY_VERIFY(window.isActiveWindow());
+        } else if (before == Hidden) {
+            window.hide();
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+
+        PropertyChanges changes(xcb_window_t(window.winId()), m_other.atom("_NET_WM_STATE"));
+        m_other.setNetWmState(&window, {"_NET_WM_STATE_DEMANDS_ATTENTION"});
+        m_other.setNetWmState(&window, {});
+        m_other.setNetWmState(&window, {"_NET_WM_STATE_DEMANDS_ATTENTION"});
+        QTRY_COMPARE(changes.count, 3);
+        // The action runs from the event loop, after the event.
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, runs);
+    }
+
+private:
+    enum Focus { Managed, InsideManaged, Unmanaged, NoWindow };
+    enum Before { Nothing, Activated, Hidden };
+
+    OtherClient m_other;
+};
+
+QUORLITH_WINDOW_TEST_MAIN(DesktopX11Test)
+#include "desktop_x11_test.moc"
