@@ -9,13 +9,13 @@ keyboard is still in the other program: what the user types next reaches it.
 
 import re
 
-import numpy as np
 import pytest
 
 from harness import matrix
 from harness.matrix import NEW_WINDOWS_TAKE_KEYBOARD
-from harness.program import START_TIMEOUT, KeyProbe, find_splash_picture, wait_dialog_over_canvas
-from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, face_colour
+from harness.program import (START_TIMEOUT, find_splash_picture, key_probe_area, key_probe_point_outside,
+                             wait_dialog_over_canvas)
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, face_colour
 from harness.waits import wait_until
 
 # Requests and events in the program's protocol log (WAYLAND_DEBUG): the
@@ -27,32 +27,9 @@ ACTIVATE = re.compile(r"\bxdg_activation_v1[@#]\d+\.activate\(")
 pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
 
-def probe_area(shot):
-    """The rectangle of the key probe's blue on the screen, or None."""
-    mask, _, _ = shot.matches(KeyProbe.COLOUR, 8)
-    columns, rows = np.nonzero(mask.sum(axis=0) >= 50)[0], np.nonzero(mask.sum(axis=1) >= 50)[0]
-    if len(columns) < 50 or len(rows) < 50:
-        return None
-    return Rect(int(columns.min()), int(rows.min()), int(np.ptp(columns)) + 1, int(np.ptp(rows)) + 1)
-
-
-def blue_point_outside(shot, area, splash):
-    """A point of the probe's blue, at least 10 px inside its area, that the
-    splash does not cover."""
-    mask, _, _ = shot.matches(KeyProbe.COLOUR, 8)
-    ys, xs = np.nonzero(mask)
-    inside = (xs >= area.x + 10) & (xs < area.right - 10) & (ys >= area.y + 10) & (ys < area.bottom - 10)
-    clear = ~((xs >= splash.x - 10) & (xs < splash.right + 10) & (ys >= splash.y - 10) & (ys < splash.bottom + 10))
-    keep = inside & clear
-    if not keep.any():
-        return None
-    i = int(np.argmax(keep))
-    return int(xs[i]), int(ys[i])
-
-
 def test_splash_leaves_another_program_its_keyboard(desktop, quorlith, keyprobe):
     probe = keyprobe()
-    area = wait_until(lambda: probe_area(desktop.screenshot("key-probe")), START_TIMEOUT, interval=0.2)
+    area = wait_until(lambda: key_probe_area(desktop.screenshot("key-probe")), START_TIMEOUT, interval=0.2)
     assert area, f"the key probe's window did not show ({desktop.screenshot('no-key-probe').path})"
 
     program = quorlith()
@@ -68,7 +45,7 @@ def test_splash_leaves_another_program_its_keyboard(desktop, quorlith, keyprobe)
     assert wait_until(splash_showing, START_TIMEOUT, interval=0.1), \
         f"no splash showed ({desktop.screenshot('no-splash').path}); the program {program.state()}"
     shot, splash = seen
-    point = blue_point_outside(shot, probe_area(shot) or area, splash)
+    point = key_probe_point_outside(shot, key_probe_area(shot) or area, splash)
     assert point, f"the splash {splash} covers all of the key probe ({shot.path})"
 
     # The user goes to the other program and types there.

@@ -78,11 +78,6 @@ class Desktop:
             "LANG": "C.UTF-8",
         }
 
-        config = self.home / ".config"
-        config.mkdir(exist_ok=True)
-        for name, text in self.row.config.items():
-            (config / name).write_text(text)
-
     def has(self, policy):
         """True when the desktop has the policy, one of matrix.POLICIES."""
         assert policy in matrix.POLICIES, f"no policy {policy!r}"

@@ -44,51 +44,32 @@ POLICIES = (KEEPS_MINIMISE, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITI
 # natively); outputs: the compositor's outputs side by side; policies: the
 # names above; path: the files of a user's path that run on it (one CTest
 # entry, desktop_<name>); suites: other CTest entries, name: files; requires:
-# what the machine must offer for its entries to exist; config: files of the
-# user's settings (name: text) in the desktop's XDG_CONFIG_HOME, written
-# before it starts.
-Desktop = namedtuple("Desktop", "kind command xwayland outputs policies path suites requires config",
-                     defaults=((), False, 1, (), (), {}, None, {}))
+# what the machine must offer for its entries to exist.
+Desktop = namedtuple("Desktop", "kind command xwayland outputs policies path suites requires",
+                     defaults=((), False, 1, (), (), {}, None))
 
 USER_PATH = "test_desktops.py"
 KEYBOARD = "test_keyboard.py"
+SWITCH_AS_SPLASH_ENDS = "test_switch_as_splash_ends.py"
 PLACEMENT = "test_placement.py"
-
-# A KWin window rule: the window titled exactly "Form1" (the canvas) gets
-# focus stealing prevention "Extreme" (4), forced (2).
-KWIN_CANVAS_NEVER_ACTIVATED = """[General]
-count=1
-rules=1
-
-[1]
-Description=The canvas is never activated
-title=Form1
-titlematch=1
-types=1
-fsplevel=4
-fsplevelrule=2
-"""
 
 OPENBOX = ("openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml")
 
 DESKTOPS = {
-    "openbox": Desktop("x11", OPENBOX, policies=(KEEPS_MINIMISE,), path=(USER_PATH, KEYBOARD, PLACEMENT), suites={
+    "openbox": Desktop("x11", OPENBOX, policies=(KEEPS_MINIMISE,),
+                       path=(USER_PATH, KEYBOARD, SWITCH_AS_SPLASH_ENDS, PLACEMENT), suites={
         "startup": ("test_startup.py",), "canvas_quit": ("test_canvas_quit.py",), "dialog": ("test_dialog.py",),
         "dialog_patterns": ("test_dialog_patterns.py",), "about": ("test_about.py",),
         "screens": ("test_screens.py",), "accessibility": ("test_accessibility.py",)}),
     "xfwm4": Desktop("x11", ("xfwm4", "--compositor=off"), path=(USER_PATH, PLACEMENT)),
     "icewm": Desktop("x11", ("icewm",), path=(USER_PATH, PLACEMENT)),
     "metacity": Desktop("x11", ("metacity",), path=(USER_PATH, PLACEMENT)),
-    "kwin-x11": Desktop("x11", ("kwin_x11",), policies=(KEEPS_MINIMISE,), path=(USER_PATH, KEYBOARD, PLACEMENT)),
-    # KWin with focus stealing prevention at its strictest for the canvas (a
-    # window rule a user may set, by its title): KWin will not activate it
-    # as it maps, and marks it as demanding attention instead.
-    "kwin-x11-strict-focus": Desktop("x11", ("kwin_x11",), config={"kwinrulesrc": KWIN_CANVAS_NEVER_ACTIVATED},
-                                     suites={"refused_activation": ("test_refused_activation.py",)}),
+    "kwin-x11": Desktop("x11", ("kwin_x11",), policies=(KEEPS_MINIMISE,),
+                        path=(USER_PATH, KEYBOARD, SWITCH_AS_SPLASH_ENDS, PLACEMENT)),
     # An X server with no window manager: a kiosk, a bare session.
     "no-window-manager": Desktop("x11", (), suites={"no_window_manager": ("test_no_window_manager.py",)}),
     # GNOME on Xorg: mutter as the X11 window manager.
-    "mutter-x11": Desktop("x11", ("mutter", "--x11", "--replace"), path=(USER_PATH, KEYBOARD)),
+    "mutter-x11": Desktop("x11", ("mutter", "--x11", "--replace"), path=(USER_PATH, KEYBOARD, SWITCH_AS_SPLASH_ENDS)),
     "mutter": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,), path=(USER_PATH, KEYBOARD)),
     "mutter-xwayland": Desktop("mutter", xwayland=True, path=(USER_PATH,)),
     "kwin-wayland": Desktop("kwin-wayland", path=(USER_PATH,)),

@@ -108,6 +108,29 @@ class KeyProbe:
         stop_process(self.process)
 
 
+def key_probe_area(shot):
+    """The rectangle of the key probe's blue on the screen, or None."""
+    mask, _, _ = shot.matches(KeyProbe.COLOUR, 8)
+    columns, rows = np.nonzero(mask.sum(axis=0) >= 50)[0], np.nonzero(mask.sum(axis=1) >= 50)[0]
+    if len(columns) < 50 or len(rows) < 50:
+        return None
+    return Rect(int(columns.min()), int(rows.min()), int(np.ptp(columns)) + 1, int(np.ptp(rows)) + 1)
+
+
+def key_probe_point_outside(shot, area, splash):
+    """A point of the probe's blue, at least 10 px inside its area, that the
+    splash does not cover."""
+    mask, _, _ = shot.matches(KeyProbe.COLOUR, 8)
+    ys, xs = np.nonzero(mask)
+    inside = (xs >= area.x + 10) & (xs < area.right - 10) & (ys >= area.y + 10) & (ys < area.bottom - 10)
+    clear = ~((xs >= splash.x - 10) & (xs < splash.right + 10) & (ys >= splash.y - 10) & (ys < splash.bottom + 10))
+    keep = inside & clear
+    if not keep.any():
+        return None
+    i = int(np.argmax(keep))
+    return int(xs[i]), int(ys[i])
+
+
 # --- what the program shows -----------------------------------------------------
 
 
