@@ -69,7 +69,8 @@ DESKTOPS = {
     # An X server with no window manager: a kiosk, a bare session.
     "no-window-manager": Desktop("x11", (), suites={"no_window_manager": ("test_no_window_manager.py",)}),
     # GNOME on Xorg: mutter as the X11 window manager.
-    "mutter-x11": Desktop("x11", ("mutter", "--x11", "--replace"), path=(USER_PATH, KEYBOARD, SWITCH_AS_SPLASH_ENDS)),
+    "mutter-x11": Desktop("x11", ("mutter", "--x11", "--replace"),
+                          path=(USER_PATH, KEYBOARD, SWITCH_AS_SPLASH_ENDS, PLACEMENT)),
     "mutter": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,), path=(USER_PATH, KEYBOARD)),
     "mutter-xwayland": Desktop("mutter", xwayland=True, path=(USER_PATH,)),
     "kwin-wayland": Desktop("kwin-wayland", path=(USER_PATH,)),
