@@ -13,8 +13,7 @@ import pytest
 
 from harness import matrix
 from harness.matrix import NEW_WINDOWS_TAKE_KEYBOARD
-from harness.program import (START_TIMEOUT, find_splash_picture, key_probe_area, key_probe_point_outside,
-                             wait_dialog_over_canvas)
+from harness.program import START_TIMEOUT, splash_beside_key_probe, wait_dialog_over_canvas
 from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, face_colour
 from harness.waits import wait_until
 
@@ -28,25 +27,7 @@ pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__
 
 
 def test_splash_leaves_another_program_its_keyboard(desktop, quorlith, keyprobe):
-    probe = keyprobe()
-    area = wait_until(lambda: key_probe_area(desktop.screenshot("key-probe")), START_TIMEOUT, interval=0.2)
-    assert area, f"the key probe's window did not show ({desktop.screenshot('no-key-probe').path})"
-
-    program = quorlith()
-    seen = []
-
-    def splash_showing():
-        shot = desktop.screenshot("splash")
-        rect = find_splash_picture(shot)
-        if rect:
-            seen[:] = [shot, rect]
-        return rect
-
-    assert wait_until(splash_showing, START_TIMEOUT, interval=0.1), \
-        f"no splash showed ({desktop.screenshot('no-splash').path}); the program {program.state()}"
-    shot, splash = seen
-    point = key_probe_point_outside(shot, key_probe_area(shot) or area, splash)
-    assert point, f"the splash {splash} covers all of the key probe ({shot.path})"
+    probe, program, _, point = splash_beside_key_probe(desktop, quorlith, keyprobe)
 
     # The user goes to the other program and types there.
     desktop.click(*point)

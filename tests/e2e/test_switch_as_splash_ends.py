@@ -18,8 +18,7 @@ from pathlib import Path
 import pytest
 
 from harness import matrix
-from harness.program import (START_TIMEOUT, find_splash_picture, key_probe_area, key_probe_point_outside,
-                             wait_dialog_over_canvas)
+from harness.program import splash_beside_key_probe, wait_dialog_over_canvas
 from harness.waits import wait_until
 
 pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
@@ -35,30 +34,12 @@ def stopped(pid):
 
 
 def test_switch_as_the_splash_ends(desktop, quorlith, keyprobe):
-    probe = keyprobe()
-    area = wait_until(lambda: key_probe_area(desktop.screenshot("key-probe")), START_TIMEOUT, interval=0.2)
-    assert area, f"the key probe's window did not show ({desktop.screenshot('no-key-probe').path})"
-
-    program = quorlith()
-    seen = []
-
-    def splash_showing():
-        shot = desktop.screenshot("splash")
-        rect = find_splash_picture(shot)
-        if rect:
-            seen[:] = [time.monotonic(), shot, rect]
-        return rect
-
-    assert wait_until(splash_showing, START_TIMEOUT, interval=0.1), \
-        f"no splash showed ({desktop.screenshot('no-splash').path}); the program {program.state()}"
-    shown_at, shot, splash = seen
+    probe, program, shown_at, point = splash_beside_key_probe(desktop, quorlith, keyprobe)
     os.kill(program.pid, signal.SIGSTOP)
     try:
         assert wait_until(lambda: stopped(program.pid), 5, interval=0.05), "the program did not stop"
         assert time.monotonic() < shown_at + SPLASH_SECONDS, \
             "the splash's three seconds were over before the program was held: this test needs it held within them"
-        point = key_probe_point_outside(shot, key_probe_area(shot) or area, splash)
-        assert point, f"the splash {splash} covers all of the key probe ({shot.path})"
         # The user goes to the other program and types there; the window
         # manager moves the keyboard while the program is held.
         desktop.click(*point)

@@ -131,6 +131,32 @@ def key_probe_point_outside(shot, area, splash):
     return int(xs[i]), int(ys[i])
 
 
+def splash_beside_key_probe(desktop, quorlith, keyprobe):
+    """The key probe shown, then the program started, and its splash seen on
+    the screen: (probe, program, seen_at, point), where seen_at is the moment
+    (time.monotonic()) the splash was first seen and point a spot of the
+    probe's blue that the splash leaves clear, for the user's click."""
+    probe = keyprobe()
+    area = wait_until(lambda: key_probe_area(desktop.screenshot("key-probe")), START_TIMEOUT, interval=0.2)
+    assert area, f"the key probe's window did not show ({desktop.screenshot('no-key-probe').path})"
+    program = quorlith()
+    seen = []
+
+    def splash_showing():
+        shot = desktop.screenshot("splash")
+        rect = find_splash_picture(shot)
+        if rect:
+            seen[:] = [time.monotonic(), shot, rect]
+        return rect
+
+    assert wait_until(splash_showing, START_TIMEOUT, interval=0.1), \
+        f"no splash showed ({desktop.screenshot('no-splash').path}); the program {program.state()}"
+    seen_at, shot, splash = seen
+    point = key_probe_point_outside(shot, key_probe_area(shot) or area, splash)
+    assert point, f"the splash {splash} covers all of the key probe ({shot.path})"
+    return probe, program, seen_at, point
+
+
 # --- what the program shows -----------------------------------------------------
 
 
