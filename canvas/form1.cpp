@@ -58,11 +58,7 @@ Form1::Form1(QWidget *parent)
     // canvas hands it, and only what changed is copied into them (Qt's
     // backing store copies a whole screen a frame while the compositor holds
     // the last one). Elsewhere the backing store shows it.
-    m_presenter = desktop::presentImagesItself(this);
-    if (m_presenter) {
-        setAttribute(Qt::WA_PaintOnScreen);
-        m_surface.setImageFactory([presenter = m_presenter.get()](QSize size) { return presenter->newImage(size); });
-    }
+    usePresenter(desktop::presentImagesItself(this));
     setFocusPolicy(Qt::StrongFocus);
     // The design size until Form_Load sizes the window to the screen.
     const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()));
@@ -213,6 +209,17 @@ void Form1::setPenWidth(int pixels)
 
 bool Form1::event(QEvent *event)
 {
+    // A move to another screen, and from Qt 6.6 on any change of the scale
+    // (a Wayland window learns its fractional scale after it is made).
+    bool scaleMayChange = event->type() == QEvent::ScreenChangeInternal;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    scaleMayChange = scaleMayChange || event->type() == QEvent::DevicePixelRatioChange;
+#endif
+    if (scaleMayChange && devicePixelRatioF() != m_surface.devicePixelRatio()) {
+        const bool handled = QWidget::event(event);
+        scaleChanged();
+        return handled;
+    }
     if (event->type() == QEvent::WindowActivate) {
         const bool handled = QWidget::event(event);
         Form_Activate();
@@ -276,10 +283,33 @@ void Form1::showThroughBackingStore()
 {
     // The presenter can show nothing more: Qt's backing store shows the
     // image the surface keeps from now on, the whole window at once.
-    m_surface.setImageFactory({});
-    m_presenter.reset();
-    setAttribute(Qt::WA_PaintOnScreen, false);
+    usePresenter(nullptr);
     QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+}
+
+std::unique_ptr<desktop::ImagePresenter> Form1::usePresenter(std::unique_ptr<desktop::ImagePresenter> presenter)
+{
+    std::unique_ptr<desktop::ImagePresenter> old = std::exchange(m_presenter, std::move(presenter));
+    setAttribute(Qt::WA_PaintOnScreen, bool(m_presenter));
+    if (m_presenter)
+        m_surface.setImageFactory([presenter = m_presenter.get()](QSize size) { return presenter->newImage(size); });
+    else
+        m_surface.setImageFactory({});
+    return old;
+}
+
+void Form1::scaleChanged()
+{
+    // The window's scale is known once the system has placed the window on
+    // its output (on Wayland, a fractional scale comes after the window is
+    // made), and changes when it moves to an output of another scale. The
+    // image is made anew at the new scale, and the presenter chosen again
+    // for it: a presenter suits some scales only. The old presenter goes
+    // after the new image is made, since the old image may be its memory.
+    std::unique_ptr<desktop::ImagePresenter> old = usePresenter(desktop::presentImagesItself(this));
+    m_surface.resize(size(), devicePixelRatioF());
+    old.reset();
+    update();
 }
 
 void Form1::keyPressEvent(QKeyEvent *event)

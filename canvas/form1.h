@@ -100,6 +100,10 @@ private:
     void resetSurface();
     void repaintDirty();
     void showThroughBackingStore();
+    // Shows the surface's image through presenter, or through Qt's backing
+    // store when it is null; returns the presenter it replaces.
+    std::unique_ptr<desktop::ImagePresenter> usePresenter(std::unique_ptr<desktop::ImagePresenter> presenter);
+    void scaleChanged();
 
     surface::CanvasSurface m_surface;
     ui::Stepper m_stepper;

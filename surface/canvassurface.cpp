@@ -2,6 +2,7 @@
 
 #include "surface/raster.h"
 
+#include <QPainter>
 #include <QtMath>
 
 #include <algorithm>
@@ -68,13 +69,21 @@ void CanvasSurface::resize(QSize logicalSize, qreal devicePixelRatio)
         deviceSize = deviceSize.expandedTo(m_image.size());
     if (deviceSize == m_image.size() && dpr == m_dpr)
         return;
-    // What was drawn stays where it was, in device pixels; the rest shows
-    // the background the canvas was last cleared to.
+    // What was drawn stays where it was; the rest shows the background the
+    // canvas was last cleared to. At a new scale it is drawn again at that
+    // scale (each device pixel from the nearest old one), where the run
+    // goes on drawing.
     QImage grown = newImage(deviceSize);
     grown.fill(m_background);
-    for (int y = 0; y < std::min(grown.height(), m_image.height()); ++y)
-        std::copy_n(reinterpret_cast<const QRgb *>(m_image.constScanLine(y)), std::min(grown.width(), m_image.width()),
-                    reinterpret_cast<QRgb *>(grown.scanLine(y)));
+    if (dpr == m_dpr) {
+        for (int y = 0; y < std::min(grown.height(), m_image.height()); ++y)
+            std::copy_n(reinterpret_cast<const QRgb *>(m_image.constScanLine(y)),
+                        std::min(grown.width(), m_image.width()), reinterpret_cast<QRgb *>(grown.scanLine(y)));
+    } else {
+        QPainter painter(&grown);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRectF(0, 0, m_image.width() * dpr / m_dpr, m_image.height() * dpr / m_dpr), m_image);
+    }
     m_image = std::move(grown);
     m_imageSize = m_image.size();
     m_imageStride = m_image.bytesPerLine();

@@ -6,6 +6,11 @@ if(UNIX AND NOT APPLE)
 endif()
 quorlith_window_test(surface_test SOURCES surface_test.cpp LIBRARIES quorlith_surface Qt6::Widgets)
 
+# Two screens of different scales: the canvas moved from one to the other.
+quorlith_window_test(canvas_scale_test SOURCES canvas_scale_test.cpp LIBRARIES quorlith_canvas)
+set_tests_properties(canvas_scale_test PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/twoscales.json;QT_FONT_DPI=96")
+
 # An 8K screen: its half width in twips (57600) does not fit 16 bits.
 quorlith_window_test(canvas_bigscreen_test SOURCES canvas_bigscreen_test.cpp LIBRARIES quorlith_canvas)
 set_tests_properties(canvas_bigscreen_test PROPERTIES ENVIRONMENT
