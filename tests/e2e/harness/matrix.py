@@ -44,9 +44,10 @@ POLICIES = (KEEPS_MINIMISE, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITI
 # natively); outputs: the compositor's outputs side by side; policies: the
 # names above; path: the files of a user's path that run on it (one CTest
 # entry, desktop_<name>); suites: other CTest entries, name: files; requires:
-# what the machine must offer for its entries to exist.
-Desktop = namedtuple("Desktop", "kind command xwayland outputs policies path suites requires",
-                     defaults=((), False, 1, (), (), {}, None))
+# what the machine must offer for its entries to exist; scale: the output's
+# scale (mutter), its size SCREEN_WIDTH x SCREEN_HEIGHT in logical pixels.
+Desktop = namedtuple("Desktop", "kind command xwayland outputs policies path suites requires scale",
+                     defaults=((), False, 1, (), (), {}, None, 1))
 
 USER_PATH = "test_desktops.py"
 KEYBOARD = "test_keyboard.py"
@@ -73,6 +74,10 @@ DESKTOPS = {
                           path=(USER_PATH, KEYBOARD, SWITCH_AS_SPLASH_ENDS, PLACEMENT)),
     "mutter": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,), path=(USER_PATH, KEYBOARD)),
     "mutter-xwayland": Desktop("mutter", xwayland=True, path=(USER_PATH,)),
+    # GNOME at 125 %: the program learns the fractional scale through the
+    # fractional-scale protocol (Qt 6.5 and later, mutter 44 and later).
+    "mutter-125": Desktop("mutter", scale=1.25, policies=(NEW_WINDOWS_TAKE_KEYBOARD,), requires="fractional_scale",
+                          suites={"fractional_scale": ("test_fractional_scale.py",)}),
     "kwin-wayland": Desktop("kwin-wayland", path=(USER_PATH,)),
     # KWin through XWayland where Xwayland pairs its windows with their
     # Wayland surfaces by the xwayland_shell_v1 protocol (Xwayland 23.1 and
@@ -121,6 +126,14 @@ def desktops_running(file):
 
 
 def _offered(requirement):
+    if requirement == "fractional_scale":
+        # Both the toolkit's Wayland client and the compositor speak the
+        # protocol: its interface name is in their libraries.
+        name = b"\0wp_fractional_scale_manager_v1\0"
+        libraries = Path("/usr/lib/x86_64-linux-gnu")
+        qt = list(libraries.glob("libQt6WaylandClient.so.6*"))
+        mutter = list(libraries.glob("mutter-*/libmutter-*.so*")) + list(libraries.glob("libmutter-*.so*"))
+        return any(name in p.read_bytes() for p in qt) and any(name in p.read_bytes() for p in mutter)
     if requirement == "xwayland_shell":
         # The protocol's interface name is in the binary of an Xwayland that
         # speaks it.
