@@ -1,46 +1,61 @@
 """At a fractional scale (GNOME at 125 %), the canvas covers the output and is
-crisp: the ring that "Ready!" draws is one ring of one-pixel points round
-the output's centre in device pixels, at the radius its twips make at that
-scale, and nothing else is lit. The window learns its scale only after it
-is made, so a canvas that kept the scale it guessed first would draw the
-ring elsewhere, larger, or blurred."""
+crisp. The window learns its scale only after it is made; a canvas that kept
+the scale it guessed first (the output's whole-number scale, 2) drew its
+image for that scale, larger than the output and off its centre.
+
+What the user sees: the canvas in its face colour reaching every corner,
+and after "Ready!" the ring round the output's centre, nothing else lit.
+Nested, mutter shows its output at its logical size, so the screenshot
+cannot show single device pixels; what makes them crisp is read from the
+program's own protocol log: every buffer of the canvas is the output's
+size in device pixels, which the compositor shows one to one."""
+
+import re
 
 import pytest
 
 from harness import matrix
-from harness.program import RING_TWIPS, type_ring_and_ready, wait_dialog_over_canvas
+from harness.program import RING_LEAST, RING_MOST, type_ring_and_ready, wait_dialog_over_canvas
 from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, ring_only
 from harness.waits import wait_until
 
 pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
-# Twips per logical pixel at the 96 DPI of every Wayland output.
-TWIPS_PER_PIXEL = 15
+# Buffers the program makes (WAYLAND_DEBUG): wl_shm_pool.create_buffer(new
+# id, offset, width, height, stride, format); libwayland 1.23 writes an
+# object as interface#id, before as interface@id.
+CREATE_BUFFER = re.compile(r"wl_shm_pool[@#]\d+\.create_buffer\(new id wl_buffer[@#]\d+, \d+, (\d+), (\d+),")
 
 
-def test_ring_is_crisp_and_centred(desktop, quorlith):
+def test_canvas_covers_and_is_crisp(desktop, quorlith):
     scale = desktop.row.scale
-    program = quorlith()
+    program = quorlith(env={"WAYLAND_DEBUG": "1"})
     shot, face = wait_dialog_over_canvas(desktop, program, active=False)
-    width, height = round(SCREEN_WIDTH * scale), round(SCREEN_HEIGHT * scale)
-    # The canvas, in its face colour, reaches every corner of the output.
-    for x, y in ((0, 0), (width - 20, 0), (0, height - 20), (width - 20, height - 20)):
+    for x, y in ((0, 0), (SCREEN_WIDTH - 20, 0), (0, SCREEN_HEIGHT - 20), (SCREEN_WIDTH - 20, SCREEN_HEIGHT - 20)):
         corner = Rect(x, y, 20, 20)
         assert shot.count(face, 0, corner) == 400, \
             f"at a scale of {scale} the canvas should cover the output, but the corner {corner} is not all its " \
             f"face colour {face} ({shot.path})"
+
     # The compositor gives the new dialog the keyboard (its policy).
     type_ring_and_ready(desktop)
-
-    centre = (width // 2, height // 2)
-    radius = RING_TWIPS / TWIPS_PER_PIXEL * scale
-    # Pixel centres of a one-pixel ring lie within two pixels of its radius.
-    least, most = radius - 2, radius + 2
+    centre = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
 
     def ring(name):
-        return ring_only(desktop.screenshot(name), centre, least, most, 100, away=desktop.pointer_area())
+        # Shown at the logical size, a one-pixel ring may light a pixel more
+        # on either side.
+        return ring_only(desktop.screenshot(name), centre, RING_LEAST - 1, RING_MOST + 1, 100,
+                         away=desktop.pointer_area())
 
     assert wait_until(lambda: ring("ring")[0], 10, interval=0.2), \
-        f"at a scale of {scale} the canvas should show the ring {least:.1f} to {most:.1f} px round the output's " \
-        f"centre {centre} and nothing else; {ring('ring-checked')[1]}"
+        f"at a scale of {scale} the canvas should show the ring round the output's centre {centre} and nothing " \
+        f"else; {ring('ring-checked')[1]}"
+
+    device = (round(SCREEN_WIDTH * scale), round(SCREEN_HEIGHT * scale))
+    sizes = [(int(w), int(h)) for w, h in CREATE_BUFFER.findall(program.log.read_text(errors="replace"))]
+    # The canvas's buffers are the large ones; the dialog's are smaller.
+    canvas = [size for size in sizes if size[0] >= SCREEN_WIDTH or size[1] >= SCREEN_HEIGHT]
+    assert canvas and all(size == device for size in canvas), \
+        f"at a scale of {scale} every buffer of the canvas should be the output's {device[0]} x {device[1]} device " \
+        f"pixels; the program made buffers of {sorted(set(canvas))} ({program.log})"
     assert program.running(), f"the program {program.state()}"

@@ -139,9 +139,9 @@ class Desktop:
                        check=True, timeout=30, capture_output=True)
         return ":" + number
 
-    def start_xvfb(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT):
-        """Starts an Xvfb of width x height pixels; returns ":N"."""
-        return self.start_x_server(["Xvfb", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+    def start_xvfb(self, width=SCREEN_WIDTH):
+        """Starts an Xvfb of width x SCREEN_HEIGHT pixels; returns ":N"."""
+        return self.start_x_server(["Xvfb", "-screen", "0", f"{width}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp",
                                     "-noreset"], "xvfb.log")
 
     def start(self):
@@ -434,20 +434,14 @@ class Weston(NestedCompositor):
 
 class Mutter(NestedCompositor):
     """mutter's output is SCREEN_WIDTH x SCREEN_HEIGHT logical pixels, at the
-    row's scale: a scaled one is that many times larger in device pixels,
-    and so is the Xvfb it is shown on."""
-
-    def start_xvfb(self):
-        return super().start_xvfb(*self.device_size())
-
-    def device_size(self):
-        return round(SCREEN_WIDTH * self.row.scale), round(SCREEN_HEIGHT * self.row.scale)
+    row's scale: a scaled one is that many times larger in device pixels.
+    Nested, mutter shows its output at its logical size."""
 
     def start_compositor(self):
         args = ["mutter", "--nested", "--wayland", f"--wayland-display={self.socket}"]
         if not self.xwayland:
             args.append("--no-x11")
-        width, height = self.device_size()
+        width, height = round(SCREEN_WIDTH * self.row.scale), round(SCREEN_HEIGHT * self.row.scale)
         # Its log says where it puts the keyboard focus, and why.
         env = dict(self.env, MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{width}x{height}", MUTTER_DEBUG="focus")
         if self.row.scale != 1:
