@@ -16,7 +16,7 @@ import pytest
 
 from harness import matrix
 from harness.program import RING_LEAST, RING_MOST, type_ring_and_ready, wait_dialog_over_canvas
-from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, ring_only
+from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, ring_only, without
 from harness.waits import wait_until
 
 pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
@@ -31,9 +31,11 @@ def test_canvas_covers_and_is_crisp(desktop, quorlith):
     scale = desktop.row.scale
     program = quorlith(env={"WAYLAND_DEBUG": "1"})
     shot, face = wait_dialog_over_canvas(desktop, program, active=False)
+    pointer = desktop.pointer_area()
     for x, y in ((0, 0), (SCREEN_WIDTH - 20, 0), (0, SCREEN_HEIGHT - 20), (SCREEN_WIDTH - 20, SCREEN_HEIGHT - 20)):
         corner = Rect(x, y, 20, 20)
-        assert shot.count(face, 0, corner) == 400, \
+        xs, ys, _ = shot.lit(face, 0, corner)
+        assert not without(pointer, xs, ys).any(), \
             f"at a scale of {scale} the canvas should cover the output, but the corner {corner} is not all its " \
             f"face colour {face} ({shot.path})"
 
