@@ -10,8 +10,6 @@ cannot show single device pixels; what makes them crisp is read from the
 program's own protocol log: every buffer of the canvas is the output's
 size in device pixels, which the compositor shows one to one."""
 
-import re
-
 import pytest
 
 from harness import matrix
@@ -21,15 +19,9 @@ from harness.waits import wait_until
 
 pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
-# Buffers the program makes (WAYLAND_DEBUG): wl_shm_pool.create_buffer(new
-# id, offset, width, height, stride, format); libwayland 1.23 writes an
-# object as interface#id, before as interface@id.
-CREATE_BUFFER = re.compile(r"wl_shm_pool[@#]\d+\.create_buffer\(new id wl_buffer[@#]\d+, \d+, (\d+), (\d+),")
-
-
 def test_canvas_covers_and_is_crisp(desktop, quorlith):
     scale = desktop.row.scale
-    program = quorlith(env={"WAYLAND_DEBUG": "1"})
+    program = quorlith()
     shot, face = wait_dialog_over_canvas(desktop, program, active=False)
     pointer = desktop.pointer_area()
     for x, y in ((0, 0), (SCREEN_WIDTH - 20, 0), (0, SCREEN_HEIGHT - 20), (SCREEN_WIDTH - 20, SCREEN_HEIGHT - 20)):
@@ -54,7 +46,7 @@ def test_canvas_covers_and_is_crisp(desktop, quorlith):
         f"else; {ring('ring-checked')[1]}"
 
     device = (round(SCREEN_WIDTH * scale), round(SCREEN_HEIGHT * scale))
-    sizes = [(int(w), int(h)) for w, h in CREATE_BUFFER.findall(program.log.read_text(errors="replace"))]
+    sizes = program.buffer_sizes()
     # The canvas's buffers are the large ones; the dialog's are smaller.
     canvas = [size for size in sizes if size[0] >= SCREEN_WIDTH or size[1] >= SCREEN_HEIGHT]
     assert canvas and all(size == device for size in canvas), \

@@ -13,6 +13,12 @@ screen and covers the new size, the pattern stays where it was drawn, around
 the centre of the screen the program started on, and the program still
 answers the keyboard.
 
+The output shrinks and then turns a quarter while a pattern draws (mutter,
+its mode and rotation changed through its display settings on the session
+bus): the canvas hands the compositor buffers of the output's new size, not
+of the larger image it keeps, which would make its surface larger than the
+output (onto a neighbouring one); the ring stays where it was drawn.
+
 Two outputs side by side (weston with two outputs, the program natively and
 through Xwayland): the canvas covers the first output entirely, the pattern
 grows from that output's centre, the other output shows the desktop, and a
@@ -24,6 +30,7 @@ import time
 
 import pytest
 
+from harness.desktops import SMALLER_MODE
 from harness.program import CANVAS_CLICK, RING_LEAST, RING_MOST, START_TIMEOUT, type_ring_and_ready
 from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, dark_text, face_colour, ring_only
 from harness.waits import holds_for, wait_until
@@ -296,3 +303,31 @@ def test_two_outputs(desktop, quorlith):
     face = start_and_ring(desktop, program)
     expect_canvas_on(desktop, program, FIRST_OUTPUT, SECOND_OUTPUT, 'after "Ready!"')
     expect_dialog_back(desktop, program, face, CANVAS_CLICK)
+
+
+@pytest.mark.parametrize("desktop", ["mutter-output-changes"], indirect=True)
+def test_output_shrinks_and_turns(desktop, quorlith):
+    program = quorlith()
+    start_and_ring(desktop, program)
+    centre = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
+    assert wait_until(lambda: ring_only(desktop.screenshot("ring"), centre, RING_LEAST, RING_MOST, 100,
+                                        away=desktop.pointer_area())[0], 10, interval=0.2), \
+        f"the ring did not show round the output's centre ({desktop.screenshot('no-ring').path})"
+
+    width, height = SMALLER_MODE
+    for turned, size in ((False, (width, height)), (True, (height, width))):
+        made = len(program.buffer_sizes())
+        desktop.change_output(width, height, turned)
+        what = f"the output {width}x{height}{', turned,' if turned else ''}"
+        # The newest buffer is the output's size (one of the size before may
+        # still be made for a frame that went out before the change).
+        assert wait_until(lambda: program.buffer_sizes()[made:][-1:] == [size], 10, interval=0.2), \
+            f"after {what} the canvas should hand the compositor buffers of {size[0]} x {size[1]}; it made " \
+            f"{program.buffer_sizes()[made:]} ({desktop.screenshot('buffers').path}, {program.log})"
+        assert program.running(), f"after {what} the program {program.state()}"
+    # The ring, drawn before, is where it was: inside the output's top
+    # 600 x 600 pixels, which both shapes of it cover.
+    shot = desktop.screenshot("turned")
+    ok, seen = ring_only(shot, centre, RING_LEAST, RING_MOST, 100, rect=Rect(0, 0, height, height),
+                         away=desktop.pointer_area())
+    assert ok, f"after the output turned, the ring should still show where it was drawn; {seen}"

@@ -432,6 +432,10 @@ class Weston(NestedCompositor):
         return match.group(1) if match else None
 
 
+# The second mode of mutter's output.
+SMALLER_MODE = (800, 600)
+
+
 class Mutter(NestedCompositor):
     """mutter's output is SCREEN_WIDTH x SCREEN_HEIGHT logical pixels, at the
     row's scale: a scaled one is that many times larger in device pixels.
@@ -443,7 +447,9 @@ class Mutter(NestedCompositor):
             args.append("--no-x11")
         width, height = round(SCREEN_WIDTH * self.row.scale), round(SCREEN_HEIGHT * self.row.scale)
         # Its log says where it puts the keyboard focus, and why.
-        env = dict(self.env, MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{width}x{height}", MUTTER_DEBUG="focus")
+        # A smaller mode too, for tests that change the output's mode.
+        env = dict(self.env, MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{width}x{height}:{SMALLER_MODE[0]}x{SMALLER_MODE[1]}",
+                   MUTTER_DEBUG="focus")
         if self.row.scale != 1:
             # A fractional scale needs mutter's experimental feature, set in
             # GSettings' key file (no settings service runs here).
@@ -452,6 +458,29 @@ class Mutter(NestedCompositor):
             (settings / "keyfile").write_text("[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
             env.update(GSETTINGS_BACKEND="keyfile", MUTTER_DEBUG_DUMMY_MONITOR_SCALES=str(self.row.scale))
         return self.spawn(args, "mutter.log", env=env)
+
+    def change_output(self, width, height, turned=False):
+        """Gives the output the mode width x height, turned a quarter or not,
+        as a user does in the display settings (mutter's DisplayConfig on
+        the session bus); returns once mutter has applied it."""
+        def call(method, *args):
+            result = subprocess.run(programs.command(
+                ["gdbus", "call", "--session", "--dest", "org.gnome.Mutter.DisplayConfig",
+                 "--object-path", "/org/gnome/Mutter/DisplayConfig", "--method",
+                 f"org.gnome.Mutter.DisplayConfig.{method}", *args]),
+                env=self.env, capture_output=True, text=True, timeout=10)
+            assert result.returncode == 0, f"mutter's DisplayConfig.{method} failed: {result.stderr.strip()}"
+            return result.stdout
+
+        state = call("GetCurrentState")
+        serial = re.match(r"\(uint32 (\d+),", state).group(1)
+        connector = re.search(r"\(\('([^']+)'", state).group(1)
+        mode = re.search(rf"'({width}x{height}@[0-9.]+)'", state)
+        assert mode, f"mutter's output offers no mode {width}x{height}: {state}"
+        # method 1: temporary, not saved; transform 1: turned 90 degrees.
+        call("ApplyMonitorsConfig", serial, "1",
+             f"[(0, 0, 1.0, uint32 {1 if turned else 0}, true, [('{connector}', '{mode.group(1)}', @a{{sv}} {{}})])]",
+             "@a{sv} {}")
 
 
 class KWinWayland(NestedCompositor):

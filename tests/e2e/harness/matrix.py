@@ -74,6 +74,9 @@ DESKTOPS = {
                           path=(USER_PATH, KEYBOARD, SWITCH_AS_SPLASH_ENDS, PLACEMENT)),
     "mutter": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,), path=(USER_PATH, KEYBOARD)),
     "mutter-xwayland": Desktop("mutter", xwayland=True, path=(USER_PATH,)),
+    # An output whose mode and rotation change while the program runs.
+    "mutter-output-changes": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,),
+                                     suites={"screens_output_changes": ("test_screens.py",)}),
     # GNOME at 125 %: the program learns the fractional scale through the
     # fractional-scale protocol (Qt 6.5 and later, mutter 44 and later).
     "mutter-125": Desktop("mutter", scale=1.25, policies=(NEW_WINDOWS_TAKE_KEYBOARD,), requires="fractional_scale",

@@ -9,6 +9,7 @@ sliders, "Pi", the frequency, "Radius from Center" (the radius's growth),
 selected, so typing replaces it.
 """
 
+import re
 import subprocess
 import time
 from pathlib import Path
@@ -38,6 +39,12 @@ RING_LEAST, RING_MOST = 131.5, 135.5
 
 # The splash's picture, 5745 x 5610 twips.
 SPLASH_WIDTH, SPLASH_HEIGHT = 383, 374
+
+
+# wl_shm_pool.create_buffer(new id, offset, width, height, stride, format)
+# in a protocol log; libwayland 1.23 and later write an object as
+# interface#id, earlier ones as interface@id.
+CREATE_BUFFER = re.compile(r"wl_shm_pool[@#]\d+\.create_buffer\(new id wl_buffer[@#]\d+, \d+, (\d+), (\d+),")
 
 
 class Program:
@@ -76,6 +83,12 @@ class Program:
 
     def stop(self):
         stop_process(self.process)
+
+    def buffer_sizes(self):
+        """(width, height) of every shared-memory buffer the program has made
+        so far, in order, as its protocol log tells (a Wayland client: the
+        desktop sets WAYLAND_DEBUG)."""
+        return [(int(w), int(h)) for w, h in CREATE_BUFFER.findall(self.log.read_text(errors="replace"))]
 
     def cpu_ticks(self):
         """Processor time used so far (user and system), in clock ticks."""
