@@ -283,6 +283,7 @@ void Form1::showThroughBackingStore()
 {
     // The presenter can show nothing more: Qt's backing store shows the
     // image the surface keeps from now on, the whole window at once.
+    m_presenterFailed = true;
     usePresenter(nullptr);
     QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
 }
@@ -306,7 +307,8 @@ void Form1::scaleChanged()
     // image is made anew at the new scale, and the presenter chosen again
     // for it: a presenter suits some scales only. The old presenter goes
     // after the new image is made, since the old image may be its memory.
-    std::unique_ptr<desktop::ImagePresenter> old = usePresenter(desktop::presentImagesItself(this));
+    std::unique_ptr<desktop::ImagePresenter> old
+        = usePresenter(m_presenterFailed ? nullptr : desktop::presentImagesItself(this));
     m_surface.resize(size(), devicePixelRatioF());
     old.reset();
     update();

@@ -115,4 +115,7 @@ private:
     // Shows the surface's image without Qt's backing store (X11, Wayland);
     // null where the backing store shows it.
     std::unique_ptr<desktop::ImagePresenter> m_presenter;
+    // A presenter could show nothing more: the backing store shows the
+    // image for good.
+    bool m_presenterFailed = false;
 };
