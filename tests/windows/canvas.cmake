@@ -7,9 +7,11 @@ endif()
 quorlith_window_test(surface_test SOURCES surface_test.cpp LIBRARIES quorlith_surface Qt6::Widgets)
 
 # Two screens of different scales: the canvas moved from one to the other.
+# The scales are Qt's own per-screen factors, which every Qt applies to the
+# offscreen platform's screens (Qt 6.8 does not take a "dpr" from its file).
 quorlith_window_test(canvas_scale_test SOURCES canvas_scale_test.cpp LIBRARIES quorlith_canvas)
 set_tests_properties(canvas_scale_test PROPERTIES ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/twoscales.json;QT_FONT_DPI=96")
+    "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/twoscales.json;QT_FONT_DPI=96;QT_SCREEN_SCALE_FACTORS=1\\;1.25")
 
 # An 8K screen: its half width in twips (57600) does not fit 16 bits.
 quorlith_window_test(canvas_bigscreen_test SOURCES canvas_bigscreen_test.cpp LIBRARIES quorlith_canvas)

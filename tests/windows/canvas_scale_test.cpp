@@ -1,5 +1,6 @@
 // The canvas on a screen of one scale, moved to a screen of another (two
-// screens of the offscreen platform, twoscales.json): its image is made
+// screens of the offscreen platform, twoscales.json, at Qt's scale factors
+// 1 and 1.25): its image is made
 // anew at the new scale, the pattern drawn so far scaled with it, and the
 // run goes on drawing at the new scale. A Wayland window learns its
 // fractional scale the same way, after it is made.
@@ -69,7 +70,11 @@ private slots:
                  qPrintable(QStringLiteral("a ring %1 to %2 px round, %3 pixels")
                                 .arg(before.least).arg(before.most).arg(before.lit)));
 
+        // Moved as a window system moves a full-screen window to another
+        // screen: onto it, at its size (Qt 6.8 takes a window's screen from
+        // where the window is).
         form.windowHandle()->setScreen(screens[1]);
+        form.setGeometry(screens[1]->geometry());
         QTRY_COMPARE(form.devicePixelRatioF(), 1.25);
         QCOMPARE(form.surface().devicePixelRatio(), 1.25);
         QCOMPARE(form.surface().image().size(), QSize(qCeil(form.width() * 1.25), qCeil(form.height() * 1.25)));
