@@ -133,9 +133,9 @@ def _offered(requirement):
         # Both the toolkit's Wayland client and the compositor speak the
         # protocol: its interface name is in their libraries.
         name = b"\0wp_fractional_scale_manager_v1\0"
-        libraries = Path("/usr/lib/x86_64-linux-gnu")
-        qt = list(libraries.glob("libQt6WaylandClient.so.6*"))
-        mutter = list(libraries.glob("mutter-*/libmutter-*.so*")) + list(libraries.glob("libmutter-*.so*"))
+        libraries = Path("/usr/lib")
+        qt = list(libraries.glob("*/libQt6WaylandClient.so.6*"))
+        mutter = list(libraries.glob("*/mutter-*/libmutter-*.so*")) + list(libraries.glob("*/libmutter-*.so*"))
         return any(name in p.read_bytes() for p in qt) and any(name in p.read_bytes() for p in mutter)
     if requirement == "xwayland_shell":
         # The protocol's interface name is in the binary of an Xwayland that
