@@ -345,12 +345,22 @@ public:
 private:
     void activate(QWidget *window, quint64 userTime)
     {
-        if (m_activeWindowMessage && userTime != 0)
+        // Where the keyboard is in another program, the request carries the
+        // time of the user's event in this one, so that a window manager
+        // that prevents focus stealing weighs it against what the user did
+        // there since.
+        if (m_activeWindowMessage && userTime != 0 && !x11::programHasFocus())
             x11::requestActivation(window, std::uint32_t(userTime));
         else
-            // No user event yet (the dialog opening at start-up), or a window
-            // manager without _NET_ACTIVE_WINDOW: the toolkit's request, with
-            // the latest time the X server told it.
+            // The keyboard moves between the program's own windows, there is
+            // no user event yet (the dialog opening at start-up), or the
+            // window manager has no _NET_ACTIVE_WINDOW: the toolkit's
+            // request, with the latest time the X server told it. A window
+            // manager ignores a request older than the latest user time it
+            // has heard of (mutter), and the toolkit itself asks with a
+            // later time than the click's when a click lands in a window of
+            // the program that has not the keyboard yet (the canvas, which
+            // the window manager activated for that click).
             window->activateWindow();
     }
 

@@ -12,8 +12,9 @@ import re
 import pytest
 
 from harness import matrix
-from harness.matrix import NEW_WINDOWS_TAKE_KEYBOARD
-from harness.program import START_TIMEOUT, splash_beside_key_probe, wait_dialog_over_canvas
+from harness.matrix import NEW_WINDOWS_TAKE_KEYBOARD, QUIET_WINDOWS_BELOW_FOCUS
+from harness.program import (START_TIMEOUT, come_back_to_dialog, splash_beside_key_probe,
+                             wait_quiet_dialog_over_canvas)
 from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, face_colour
 from harness.waits import wait_until
 
@@ -44,7 +45,7 @@ def test_splash_leaves_another_program_its_keyboard(desktop, quorlith, keyprobe)
 
     # The splash ends; the canvas and the dialog show, and leave the
     # keyboard where the user is.
-    wait_dialog_over_canvas(desktop, program, active=False)
+    wait_quiet_dialog_over_canvas(desktop, program)
     # Where the compositor gives every new window the keyboard, whoever asks
     # (its policy), the program must not ask for it.
     if desktop.has(NEW_WINDOWS_TAKE_KEYBOARD):
@@ -57,6 +58,10 @@ def test_splash_leaves_another_program_its_keyboard(desktop, quorlith, keyprobe)
         f"after the splash, a key typed should still reach the other program the user went to, but it has " \
         f"{probe.lines()}{focus} ({desktop.screenshot('keyboard-taken').path})"
     assert program.running(), f"the program {program.state()}"
+    # Where the other program may cover the dialog, the user comes back to
+    # the canvas and finds it there.
+    if desktop.has(QUIET_WINDOWS_BELOW_FOCUS):
+        come_back_to_dialog(desktop, program)
 
 
 def expect_no_activation_asked(program):

@@ -18,7 +18,8 @@ from pathlib import Path
 import pytest
 
 from harness import matrix
-from harness.program import splash_beside_key_probe, wait_dialog_over_canvas
+from harness.matrix import QUIET_WINDOWS_BELOW_FOCUS
+from harness.program import come_back_to_dialog, splash_beside_key_probe, wait_quiet_dialog_over_canvas
 from harness.waits import wait_until
 
 pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
@@ -54,9 +55,13 @@ def test_switch_as_the_splash_ends(desktop, quorlith, keyprobe):
 
     # The program goes on: the splash ends at once, and the canvas and the
     # dialog show without taking the keyboard from the other program.
-    wait_dialog_over_canvas(desktop, program, active=False)
+    wait_quiet_dialog_over_canvas(desktop, program)
     desktop.type("b")
     assert wait_until(lambda: probe.typed() == "ab", 5, interval=0.1), \
         f"a key typed after the splash should still reach the other program the user went to, but it has " \
         f"{probe.lines()}; {desktop.x11.focus()} ({desktop.screenshot('keyboard-taken').path})"
     assert program.running(), f"the program {program.state()}"
+    # Where the other program may cover the dialog, the user comes back to
+    # the canvas and finds it there.
+    if desktop.has(QUIET_WINDOWS_BELOW_FOCUS):
+        come_back_to_dialog(desktop, program)

@@ -34,7 +34,14 @@ FRAME_AT_REQUESTED_POSITION = "frame at requested position"
 # weston, with no protocol for a program to take the keyboard sooner.
 KEYBOARD_AFTER_CLOSE_ANIMATION = "keyboard after close animation"
 
-POLICIES = (KEEPS_MINIMISE, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION)
+# A window that maps without the keyboard is stacked just below the window
+# that has it, where that window may cover it (mutter on X11: its
+# focus-stealing prevention, which also places new windows where it will),
+# so the user meets it only on coming back.
+QUIET_WINDOWS_BELOW_FOCUS = "quiet windows below the focus"
+
+POLICIES = (KEEPS_MINIMISE, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION,
+            QUIET_WINDOWS_BELOW_FOCUS)
 
 # --- desktops -------------------------------------------------------------------
 
@@ -70,7 +77,7 @@ DESKTOPS = {
     # An X server with no window manager: a kiosk, a bare session.
     "no-window-manager": Desktop("x11", (), suites={"no_window_manager": ("test_no_window_manager.py",)}),
     # GNOME on Xorg: mutter as the X11 window manager.
-    "mutter-x11": Desktop("x11", ("mutter", "--x11", "--replace"),
+    "mutter-x11": Desktop("x11", ("mutter", "--x11", "--replace"), policies=(QUIET_WINDOWS_BELOW_FOCUS,),
                           path=(USER_PATH, KEYBOARD, SWITCH_AS_SPLASH_ENDS, PLACEMENT)),
     "mutter": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,), path=(USER_PATH, KEYBOARD)),
     "mutter-xwayland": Desktop("mutter", xwayland=True, path=(USER_PATH,)),

@@ -16,6 +16,7 @@ from pathlib import Path
 
 import numpy as np
 
+from harness.matrix import QUIET_WINDOWS_BELOW_FOCUS
 from harness.processes import stop_process
 from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, dark_text, face_colour, is_red
 from harness.waits import wait_until
@@ -201,22 +202,35 @@ def find_splash_picture(shot):
     return Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1)
 
 
+class CanvasWatch:
+    """Screenshots of the desktop (named name) while it waits for the canvas."""
+
+    def __init__(self, desktop, name):
+        self.desktop, self.name, self.last_face = desktop, name, None
+
+    def showing(self):
+        """(shot, face colour) once the canvas's face colour covers most of
+        the screen, the same colour as in the last shot (a compositor that
+        fades windows in shows them lighter or darker for a few frames);
+        None before."""
+        shot = self.desktop.screenshot(self.name)
+        face, _ = face_colour(shot)
+        steady, self.last_face = face == self.last_face, face
+        if face is None or not steady or shot.count(face, 0) < SCREEN_WIDTH * SCREEN_HEIGHT // 3:
+            return None
+        return shot, face
+
+
 def wait_dialog_over_canvas(desktop, program, active=True):
     """The canvas in its face colour with the dialog on it: the face colour
     covers most of the screen and the dialog's captions show dark text; and,
     unless active is false, the dialog the active window where the window
     manager says which one is."""
-    last_face = [None]
+    canvas = CanvasWatch(desktop, "dialog")
 
     def shown():
-        shot = desktop.screenshot("dialog")
-        face, _ = face_colour(shot)
-        # The same face colour twice in a row: a compositor that fades
-        # windows in shows them lighter or darker for a few frames.
-        steady, last_face[0] = face == last_face[0], face
-        if face is None or not steady or shot.count(face, 0) < SCREEN_WIDTH * SCREEN_HEIGHT // 3:
-            return None
-        return (shot, face) if dark_text(shot) > 1000 else None
+        found = canvas.showing()
+        return found if found and dark_text(found[0]) > 1000 else None
 
     found = wait_until(shown, START_TIMEOUT, interval=0.2)
     assert found, f"the canvas with the dialog on it did not show; the program {program.state()} " \
@@ -235,6 +249,45 @@ def wait_dialog_over_canvas(desktop, program, active=True):
             wait_active(desktop.x11, dialog)
     return found
 
+
+
+def wait_quiet_dialog_over_canvas(desktop, program):
+    """The canvas and the dialog opened without the keyboard, while another
+    program has it. Where the desktop stacks such windows below the one
+    with the keyboard (QUIET_WINDOWS_BELOW_FOCUS), that window may cover
+    the dialog: there the canvas shows in its face colour and the window
+    manager's stack has the dialog over the canvas and under the active
+    window; come_back_to_dialog then shows it as the user finds it."""
+    if not desktop.has(QUIET_WINDOWS_BELOW_FOCUS):
+        return wait_dialog_over_canvas(desktop, program, active=False)
+    x11 = desktop.x11
+    watch, order = CanvasWatch(desktop, "quiet-dialog"), [None]
+
+    def opened():
+        found = watch.showing()
+        if not found:
+            return None
+        shot = found[0]
+        canvas, dialog, active = x11.window_named("Form1"), x11.window_named("Pattern Maker"), x11.active_window()
+        stack = x11.stacking()
+        order[0] = [x11.name(w) for w in stack]
+        if None in (canvas, dialog, active) or active in (canvas, dialog) or not {canvas, dialog, active} <= set(stack):
+            return None
+        return shot if stack.index(canvas) < stack.index(dialog) < stack.index(active) else None
+
+    shot = wait_until(opened, START_TIMEOUT, interval=0.2)
+    assert shot, f"the canvas with the dialog over it and under the active window (the matrix says " \
+                 f"{desktop.name} has the policy \"{QUIET_WINDOWS_BELOW_FOCUS}\") did not show; the stack from " \
+                 f"the bottom is {order[0]}, {x11.focus()}; the program {program.state()} " \
+                 f"({desktop.screenshot('no-quiet-dialog').path})"
+    return shot
+
+
+def come_back_to_dialog(desktop, program):
+    """The user comes back to the program: a click on the canvas brings the
+    dialog in front, with the keyboard."""
+    desktop.click(*CANVAS_CLICK)
+    return wait_dialog_over_canvas(desktop, program)
 
 
 # Pixels a span of time must change for a pattern to count as clearly

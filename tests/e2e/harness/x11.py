@@ -27,6 +27,11 @@ class X11:
     def client_list(self):
         return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", self.run("xprop", "-root", "_NET_CLIENT_LIST"))]
 
+    def stacking(self):
+        """The managed windows from the bottom of the stack to its top
+        (_NET_CLIENT_LIST_STACKING)."""
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", self.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))]
+
     def name(self, window):
         """The window's name as xdotool reads it (_NET_WM_NAME or WM_NAME)."""
         return self.run("xdotool", "getwindowname", str(window)).rstrip("\n")
