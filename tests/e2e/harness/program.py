@@ -250,7 +250,6 @@ def wait_dialog_over_canvas(desktop, program, active=True):
     return found
 
 
-
 def wait_quiet_dialog_over_canvas(desktop, program):
     """The canvas and the dialog opened without the keyboard, while another
     program has it. Where the desktop stacks such windows below the one
@@ -261,7 +260,7 @@ def wait_quiet_dialog_over_canvas(desktop, program):
     if not desktop.has(QUIET_WINDOWS_BELOW_FOCUS):
         return wait_dialog_over_canvas(desktop, program, active=False)
     x11 = desktop.x11
-    watch, order = CanvasWatch(desktop, "quiet-dialog"), [None]
+    watch, stack = CanvasWatch(desktop, "quiet-dialog"), []
 
     def opened():
         found = watch.showing()
@@ -269,8 +268,7 @@ def wait_quiet_dialog_over_canvas(desktop, program):
             return None
         shot = found[0]
         canvas, dialog, active = x11.window_named("Form1"), x11.window_named("Pattern Maker"), x11.active_window()
-        stack = x11.stacking()
-        order[0] = [x11.name(w) for w in stack]
+        stack[:] = x11.stacking()
         if None in (canvas, dialog, active) or active in (canvas, dialog) or not {canvas, dialog, active} <= set(stack):
             return None
         return shot if stack.index(canvas) < stack.index(dialog) < stack.index(active) else None
@@ -278,7 +276,7 @@ def wait_quiet_dialog_over_canvas(desktop, program):
     shot = wait_until(opened, START_TIMEOUT, interval=0.2)
     assert shot, f"the canvas with the dialog over it and under the active window (the matrix says " \
                  f"{desktop.name} has the policy \"{QUIET_WINDOWS_BELOW_FOCUS}\") did not show; the stack from " \
-                 f"the bottom is {order[0]}, {x11.focus()}; the program {program.state()} " \
+                 f"the bottom is {[x11.name(w) for w in stack]}, {x11.focus()}; the program {program.state()} " \
                  f"({desktop.screenshot('no-quiet-dialog').path})"
     return shot
 
