@@ -24,13 +24,16 @@ class X11:
         result = subprocess.run(programs.command(args), env=self.env, capture_output=True, text=True, timeout=timeout)
         return result.stdout if result.returncode == 0 else ""
 
+    def root_windows(self, name):
+        """The windows the root window's property name lists, in its order."""
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", self.run("xprop", "-root", name))]
+
     def client_list(self):
-        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", self.run("xprop", "-root", "_NET_CLIENT_LIST"))]
+        return self.root_windows("_NET_CLIENT_LIST")
 
     def stacking(self):
-        """The managed windows from the bottom of the stack to its top
-        (_NET_CLIENT_LIST_STACKING)."""
-        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", self.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))]
+        """The managed windows from the bottom of the stack to its top."""
+        return self.root_windows("_NET_CLIENT_LIST_STACKING")
 
     def name(self, window):
         """The window's name as xdotool reads it (_NET_WM_NAME or WM_NAME)."""
