@@ -35,9 +35,8 @@ FRAME_AT_REQUESTED_POSITION = "frame at requested position"
 KEYBOARD_AFTER_CLOSE_ANIMATION = "keyboard after close animation"
 
 # A window that maps without the keyboard is stacked just below the window
-# that has it, where that window may cover it (mutter on X11: its
-# focus-stealing prevention, which also places new windows where it will),
-# so the user meets it only on coming back.
+# that has it, where that window may cover it (mutter and KWin on X11: their
+# focus-stealing prevention), so the user meets it only on coming back.
 QUIET_WINDOWS_BELOW_FOCUS = "quiet windows below the focus"
 
 POLICIES = (KEEPS_MINIMISE, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION,
@@ -72,7 +71,7 @@ DESKTOPS = {
     "xfwm4": Desktop("x11", ("xfwm4", "--compositor=off"), path=(USER_PATH, PLACEMENT)),
     "icewm": Desktop("x11", ("icewm",), path=(USER_PATH, PLACEMENT)),
     "metacity": Desktop("x11", ("metacity",), path=(USER_PATH, PLACEMENT)),
-    "kwin-x11": Desktop("x11", ("kwin_x11",), policies=(KEEPS_MINIMISE,),
+    "kwin-x11": Desktop("x11", ("kwin_x11",), policies=(KEEPS_MINIMISE, QUIET_WINDOWS_BELOW_FOCUS),
                         path=(USER_PATH, KEYBOARD, SWITCH_AS_SPLASH_ENDS, PLACEMENT)),
     # An X server with no window manager: a kiosk, a bare session.
     "no-window-manager": Desktop("x11", (), suites={"no_window_manager": ("test_no_window_manager.py",)}),
