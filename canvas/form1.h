@@ -104,6 +104,8 @@ private:
     // store when it is null; returns the presenter it replaces.
     std::unique_ptr<desktop::ImagePresenter> usePresenter(std::unique_ptr<desktop::ImagePresenter> presenter);
     void scaleChanged();
+    // No later step of the run can change what the canvas shows.
+    bool pictureFinished();
 
     surface::CanvasSurface m_surface;
     ui::Stepper m_stepper;
@@ -118,4 +120,6 @@ private:
     // A presenter could show nothing more: the backing store shows the
     // image for good.
     bool m_presenterFailed = false;
+    // The surface's writes() when the stepper last asked pictureFinished().
+    std::uint64_t m_writesSeen = 0;
 };
