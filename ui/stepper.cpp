@@ -65,6 +65,7 @@ void Stepper::runSlice()
         if (m_finished()) {
             m_resting = true;
             m_timer.stop();
+            emit rested();
         }
     }
 }

@@ -49,6 +49,10 @@ public:
     // Steps run since the last start().
     std::uint64_t stepCount() const { return m_steps; }
 
+signals:
+    // The run has begun to rest: nothing it would still draw can be seen.
+    void rested();
+
 private:
     void runSlice();
 
