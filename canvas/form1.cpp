@@ -217,6 +217,8 @@ bool Form1::pictureFinished()
 void Form1::setPenWidth(int pixels)
 {
     m_surface.setPenWidth(pixels);
+    // A wider pen reaches farther.
+    m_stepper.wake();
 }
 
 bool Form1::event(QEvent *event)

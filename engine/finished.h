@@ -29,7 +29,7 @@ struct CanvasExtent
 // to the centre, a lower bound that may reset a coordinate, values that are
 // not finite, a look-ahead too long) counts as "may still change": false.
 //
-// Costs microseconds for the design-time settings, at most a few
+// Costs about 0.1 ms for the design-time settings (150 stretches), at most a few
 // milliseconds in any case. v is not changed.
 bool canvasFinished(const PatternVariables &v, const CanvasExtent &extent);
 
