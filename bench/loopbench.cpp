@@ -16,8 +16,8 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <time.h>
 #include <thread>
+#include <time.h>
 
 namespace bench {
 namespace {
@@ -132,7 +132,12 @@ FinishedCost measureFinishedPicture(const PatternSettings &settings, double seco
         return result;
     }
     QElapsedTimer clock;
-    runEventLoop([&] { canvas->Main(); clock.start(); }, finishTimeoutSeconds, nullptr, &canvas->stepper());
+    runEventLoop(
+        [&] {
+            canvas->Main();
+            clock.start();
+        },
+        finishTimeoutSeconds, nullptr, &canvas->stepper());
     if (!canvas->stepper().isResting()) {
         result.problem = "the picture did not finish within " + std::to_string(int(finishTimeoutSeconds)) + " s";
         return result;
@@ -146,8 +151,7 @@ FinishedCost measureFinishedPicture(const PatternSettings &settings, double seco
     result.seconds = runEventLoop([] {}, seconds);
     timespec cpuAfter{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAfter);
-    result.cpuSeconds
-        = double(cpuAfter.tv_sec - cpuBefore.tv_sec) + double(cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1e9;
+    result.cpuSeconds = double(cpuAfter.tv_sec - cpuBefore.tv_sec) + double(cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1e9;
     if (canvas->stepper().stepCount() != result.steps)
         result.problem = "the run stepped again while resting";
     return result;

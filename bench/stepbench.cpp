@@ -14,10 +14,10 @@ using Clock = std::chrono::steady_clock;
 class NoSurface final : public engine::Surface
 {
 public:
-    void clear(engine::Colour) override {}
-    void setPoint(float, float, engine::Colour) override {}
-    void drawLine(float, float, float, float, engine::Colour) override {}
-    void drawCircle(float, float, float, engine::Colour) override {}
+    void clear(engine::Colour) override { }
+    void setPoint(float, float, engine::Colour) override { }
+    void drawLine(float, float, float, float, engine::Colour) override { }
+    void drawCircle(float, float, float, engine::Colour) override { }
 };
 
 engine::PatternVariables startOf(const PatternSettings &settings)
@@ -76,8 +76,8 @@ double plainSeconds(const PatternSettings &settings, std::uint64_t steps)
         const double s = std::sin(ice);
         const double x = radius * s + cx;
         const double y = radius * std::sin(j) + cy;
-        const double colour = rounded(std::fabs(red * s)) + 256 * rounded(std::fabs(green * s))
-            + 65536 * rounded(std::fabs(blue * s));
+        const double colour
+            = rounded(std::fabs(red * s)) + 256 * rounded(std::fabs(green * s)) + 65536 * rounded(std::fabs(blue * s));
         sink += float(x) + float(y) + colour;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();

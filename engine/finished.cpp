@@ -92,10 +92,10 @@ private:
 class Nothing final : public Surface
 {
 public:
-    void clear(Colour) override {}
-    void setPoint(float, float, Colour) override {}
-    void drawLine(float, float, float, float, Colour) override {}
-    void drawCircle(float, float, float, Colour) override {}
+    void clear(Colour) override { }
+    void setPoint(float, float, Colour) override { }
+    void drawLine(float, float, float, float, Colour) override { }
+    void drawCircle(float, float, float, Colour) override { }
 };
 
 // How x = x + e goes on from x: `steps` additions ahead each give exactly

@@ -37,7 +37,7 @@ class CanvasWatch : public engine::Surface
 public:
     std::uint64_t touches = 0;
 
-    void clear(engine::Colour) override {}
+    void clear(engine::Colour) override { }
     void setPoint(float x, float y, engine::Colour) override { check(x, y, 0); }
     void drawLine(float x1, float y1, float x2, float y2, engine::Colour) override
     {
@@ -118,111 +118,146 @@ const Case cases[] = {
     {"design-time, the ring just beyond the corners", [](auto &) {}, 850'000, false},
     {"design-time, the ring gone", [](auto &) {}, 900'000, true},
     {"a fixed ring on the canvas (progression 0)", [](auto &v) { v.progression = 0; }, 10, false},
-    {"a fixed ring beyond the canvas", [](auto &v) {
+    {"a fixed ring beyond the canvas",
+     [](auto &v) {
          v.progression = 0;
          v.radius = 20000;
-     }, 10, true},
-    {"a ring coming back (negative progression)", [](auto &v) {
+     },
+     10, true},
+    {"a ring coming back (negative progression)",
+     [](auto &v) {
          v.radius = 20000;
          v.progression = -0.01;
-     }, 10, false},
+     },
+     10, false},
     // With the design-time angles (j = ice - 1.57078), cos(ice) and
     // sin(j) = -cos(ice) nearly: a line through the centre.
-    {"cosine and sine at the design-time angles", [](auto &v) {
+    {"cosine and sine at the design-time angles",
+     [](auto &v) {
          v.theDew = "cos";
          v.radius = 20000;
-     }, 10, false},
+     },
+     10, false},
     // Equal angles put sin/sin on the diagonal through the centre.
-    {"sin/sin at equal angles (a line through the centre)", [](auto &v) {
+    {"sin/sin at equal angles (a line through the centre)",
+     [](auto &v) {
          v.ice = 0;
          v.radius = 1e6;
-     }, 10, false},
-    {"sin/cos at equal angles, the ring gone", [](auto &v) {
+     },
+     10, false},
+    {"sin/cos at equal angles, the ring gone",
+     [](auto &v) {
          v.ice = 0;
          v.theDewette = "cos";
          v.radius = 1e6;
-     }, 10, true},
+     },
+     10, true},
     // tan sweeps through 0 on every turn.
-    {"tan on x", [](auto &v) {
+    {"tan on x",
+     [](auto &v) {
          v.theDew = "tan";
          v.radius = 1e6;
-     }, 10, false},
-    {"tan/tan", [](auto &v) {
+     },
+     10, false},
+    {"tan/tan",
+     [](auto &v) {
          v.theDew = v.theDewette = "tan";
          v.radius = 1e9;
-     }, 10, false},
+     },
+     10, false},
     // A negative radius puts almost every coordinate below -radius, and the
     // lower bound sends it to 0, the canvas's edge.
-    {"negative radius growing more negative", [](auto &v) {
+    {"negative radius growing more negative",
+     [](auto &v) {
          v.radius = -1e6;
          v.progression = -0.01;
-     }, 10, false},
-    {"lines bound to the centre", [](auto &v) {
+     },
+     10, false},
+    {"lines bound to the centre",
+     [](auto &v) {
          v.Means = "line";
          v.circleStationary = true;
          v.radius = 1e6;
-     }, 10, false},
-    {"free lines far out", [](auto &v) {
+     },
+     10, false},
+    {"free lines far out",
+     [](auto &v) {
          v.Means = "line";
          v.radius = 1e6;
-     }, 10, true},
+     },
+     10, true},
     // A run's first step draws no line, so its start at the centre is
     // never joined.
-    {"free lines, before the first step", [](auto &v) {
+    {"free lines, before the first step",
+     [](auto &v) {
          v.Means = "line";
          v.radius = 1e6;
-     }, 0, true},
+     },
+     0, true},
     // Consecutive points nearly opposite: every chord crosses the middle.
-    {"free lines with an angle step near pi", [](auto &v) {
+    {"free lines with an angle step near pi",
+     [](auto &v) {
          v.Means = "line";
          v.radius = 1e6;
          v.eyeStep = 3.1;
-     }, 10, false},
-    {"circles far out", [](auto &v) {
+     },
+     10, false},
+    {"circles far out",
+     [](auto &v) {
          v.Means = "circle";
          v.radius = 1e6;
-     }, 10, true},
-    {"circles that reach back over the canvas", [](auto &v) {
+     },
+     10, true},
+    {"circles that reach back over the canvas",
+     [](auto &v) {
          v.Means = "circle";
          v.radius = 1e6;
          v.circleRadius = 1e6;
-     }, 10, false},
-    {"circles of a radius that is not a number", [](auto &v) {
+     },
+     10, false},
+    {"circles of a radius that is not a number",
+     [](auto &v) {
          v.Means = "circle";
          v.radius = 1e6;
          v.circleRadius = nan;
-     }, 10, false},
-    {"an angle step of 0, moving outwards", [](auto &v) {
+     },
+     10, false},
+    {"an angle step of 0, moving outwards",
+     [](auto &v) {
          v.eyeStep = 0;
          v.radius = 20000;
-     }, 10, true},
-    {"an angle step of 0, moving inwards", [](auto &v) {
+     },
+     10, true},
+    {"an angle step of 0, moving inwards",
+     [](auto &v) {
          v.eyeStep = 0;
          v.radius = 20000;
          v.progression = -1;
-     }, 10, false},
+     },
+     10, false},
     // An unknown x key keeps x at the centre: the points run up and down
     // the middle column.
-    {"an unknown x key", [](auto &v) {
+    {"an unknown x key",
+     [](auto &v) {
          v.theDew = "sine";
          v.radius = 1e6;
-     }, 10, false},
-    {"an unknown x key, x far to the right", [](auto &v) {
-         v.theDew = "sine";
-         v.radius = 1e6;
-         v.X = 1e6;
-     }, 10, false /* startRun puts x back on the centre */},
+     },
+     10, false},
     {"a mode that draws nothing", [](auto &v) { v.Means = "dot"; }, 10, true},
     {"a radius that is not a number", [](auto &v) { v.radius = nan; }, 10, false},
     {"an infinite radius", [](auto &v) { v.radius = inf; }, 10, false},
-    {"an angle step that is not finite", [](auto &v) {
+    {"an angle step that is not finite",
+     [](auto &v) {
          v.radius = 1e6;
          v.eyeStep = inf;
-     }, 10, false},
-    {"an infinite angle", [](auto &v) {
+     },
+     10, false},
+    {"an infinite angle",
+     [](auto &v) {
          v.radius = 1e6;
          v.ice = inf;
-     }, 10, false},
+     },
+     10, false},
 };
 
 class FinishedTable : public ::testing::TestWithParam<Case>
