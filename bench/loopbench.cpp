@@ -116,6 +116,7 @@ LoopRun measureCanvasRun(const PatternSettings &settings, double seconds)
     result.finished = canvas->stepper().isResting();
     result.time = timer.time();
     result.resident = residentMemory();
+    result.presenterImages = canvas->presenterImages();
     if (!canvas->stepper().isRunning())
         result.problem = "the run was not running at the end";
     else if (!timer.active())

@@ -24,7 +24,10 @@ struct LoopRun
     std::uint64_t steps = 0;
     double seconds = 0;
     GuiTime time;
-    Resident resident;     // at the end, the canvas still shown
+    Resident resident; // at the end, the canvas still shown
+    // Full-screen images at the end besides the canvas's own: the buffers
+    // its presenter keeps for the window system.
+    int presenterImages = 0;
     bool finished = false; // the picture was finished and the run rested before the time was up
     // Why the figures cannot be trusted; empty when they can.
     std::string problem;

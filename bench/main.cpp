@@ -187,8 +187,9 @@ private:
                                   100 * t.share(t.cpuWait)));
             }
             line("m", c.name,
-                 format("VmRSS %.1f MiB, VmHWM %.1f MiB", double(run.resident.nowKb) / 1024,
-                        double(run.resident.peakKb) / 1024));
+                 format("VmRSS %.1f MiB, VmHWM %.1f MiB; full-screen images %d (the canvas's and %d buffers)",
+                        double(run.resident.nowKb) / 1024, double(run.resident.peakKb) / 1024, 1 + run.presenterImages,
+                        run.presenterImages));
         }
     }
 

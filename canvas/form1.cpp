@@ -214,6 +214,11 @@ bool Form1::pictureFinished()
     return writes == m_surface.writes() && engine::canvasFinished(*this, m_surface.extent());
 }
 
+int Form1::presenterImages() const
+{
+    return m_presenter ? m_presenter->imagesKept() : 0;
+}
+
 void Form1::setPenWidth(int pixels)
 {
     m_surface.setPenWidth(pixels);

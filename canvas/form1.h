@@ -84,6 +84,10 @@ public:
     QPointF screenCentre() const { return m_screenCentre; }
 
     const surface::CanvasSurface &surface() const { return m_surface; }
+    // Images as large as the window kept besides the surface's own: the
+    // buffers a presenter hands the window system (none on X11, where the
+    // surface's image is what the server reads).
+    int presenterImages() const;
     const ui::Stepper &stepper() const { return m_stepper; }
 
 protected:
