@@ -12,8 +12,9 @@ namespace {
 constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
 
 // Rounds of the look-ahead (a stretch, or a step run exactly) before it
-// gives up. The design-time settings take about 150: the angles and the
-// radius pass about 50 binary orders of magnitude each before they stop.
+// gives up. The design-time settings take about 600: the angles and the
+// radius pass about 50 binary orders of magnitude each before they stop,
+// with a few exact steps at each boundary.
 constexpr int maxRounds = 4096;
 
 // A relative slack far above every rounding the bounds below allow for:

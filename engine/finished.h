@@ -29,8 +29,8 @@ struct CanvasExtent
 // to the centre, a lower bound that may reset a coordinate, values that are
 // not finite, a look-ahead too long) counts as "may still change": false.
 //
-// Costs about 0.1 ms for the design-time settings (150 stretches), at most a few
-// milliseconds in any case. v is not changed.
+// Costs about 0.1 ms for the design-time settings (about 600 stretches and
+// exact steps), at most a few milliseconds in any case. v is not changed.
 bool canvasFinished(const PatternVariables &v, const CanvasExtent &extent);
 
 } // namespace engine
