@@ -2,7 +2,7 @@
 
 #include "canvas/form1.h"
 #include "desktop/desktop.h"
-#include "dialog/form2.h"
+#include "dialog/opening.h"
 
 bool startCanvas(Form1 &canvas, const std::function<void()> &splash)
 {
@@ -27,11 +27,7 @@ bool startCanvas(Form1 &canvas, const std::function<void()> &splash)
 
 void startUp(Form1 &canvas, const std::function<void()> &splash)
 {
-    canvas.setPatternMaker({
-        .show = [&canvas] { showForm2(canvas); },
-        .showQuietly = [&canvas] { showForm2Quietly(canvas); },
-        .bringToFrontIfOpen = &bringForm2ToFrontIfOpen,
-    });
+    openPatternMakerFromCanvas(canvas);
     desktop::watchFirstFrames(&canvas);
     if (!startCanvas(canvas, splash))
         canvas.shownWithoutActivation();

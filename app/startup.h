@@ -12,7 +12,7 @@ class Form1;
 // user went. Returns whether the canvas took the keyboard.
 bool startCanvas(Form1 &canvas, const std::function<void()> &splash = {});
 
-// The whole program: the "Pattern Maker" wired to the canvas's handlers
-// (Form1::Form_Activate, Form_Click, shownWithoutActivation), then
+// The whole program: the "Pattern Maker" opened by the canvas's handlers
+// (dialog/opening.h), the canvas watched for its first frames, then
 // startCanvas().
 void startUp(Form1 &canvas, const std::function<void()> &splash = {});

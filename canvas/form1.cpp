@@ -159,39 +159,25 @@ void Form1::resetSurface()
     update();
 }
 
-// When the Pattern Maker opens. The canvas's first activation opens it, and
-// every click on the canvas shows it in front. The canvas shown without the
-// keyboard (the user went to another program during the splash, the system
-// gave the splash none, or it will not activate the canvas) is not
-// activated: the Pattern Maker opens then as well, without taking the
-// keyboard from where the user is. While it
-// is open, the canvas becoming active (a click on it, or a system that gives
-// the keyboard to the window below one that closed) brings it in front
-// again. It opens over the canvas's first frames, never under them
-// (desktop::afterFirstFrames).
+// What the activate and click handlers do belongs to the Pattern Maker,
+// which they open: dialog/opening.cpp.
 
 void Form1::Form_Activate()
 {
-    if (!firstTime) {
-        if (m_patternMaker.show)
-            desktop::afterFirstFrames(this, m_patternMaker.show);
-    } else if (m_patternMaker.bringToFrontIfOpen) {
-        m_patternMaker.bringToFrontIfOpen();
-    }
-    firstTime = true;
+    if (m_handlers.activate)
+        m_handlers.activate();
 }
 
 void Form1::Form_Click()
 {
-    if (m_patternMaker.show)
-        desktop::afterFirstFrames(this, m_patternMaker.show);
+    if (m_handlers.click)
+        m_handlers.click();
 }
 
 void Form1::shownWithoutActivation()
 {
-    if (!firstTime && m_patternMaker.showQuietly)
-        desktop::afterFirstFrames(this, m_patternMaker.showQuietly);
-    firstTime = true;
+    if (m_handlers.shownWithoutActivation)
+        m_handlers.shownWithoutActivation();
 }
 
 void Form1::Form_KeyPress(int KeyAscii)

@@ -30,20 +30,16 @@ public:
     // without the activation, shownWithoutActivation).
     bool firstTime = false;
 
-    // How the canvas's handlers show the Pattern Maker, which the canvas
-    // does not know: the dialog's side sets it.
-    struct PatternMaker
+    // What the activate and click handlers do, which belongs to the Pattern
+    // Maker they open (the canvas does not know it): the dialog's side sets
+    // them (dialog/opening.h).
+    struct Handlers
     {
-        // Shows it, a new one if there is none, in front and active.
-        std::function<void()> show;
-        // Shows it without taking the keyboard from where the user is.
-        std::function<void()> showQuietly;
-        // Brings it in front again if it is open; nothing otherwise.
-        std::function<void()> bringToFrontIfOpen;
+        std::function<void()> activate;
+        std::function<void()> click;
+        std::function<void()> shownWithoutActivation;
     };
-    void setPatternMaker(PatternMaker maker) { m_patternMaker = std::move(maker); }
-    // Sets PatternMaker::show alone.
-    void setShowDialog(std::function<void()> show) { m_patternMaker.show = std::move(show); }
+    void setHandlers(Handlers handlers) { m_handlers = std::move(handlers); }
 
     // Sizes the window to the screen and computes the centre. Runs once,
     // before the window is first shown.
@@ -115,7 +111,7 @@ private:
     ui::Stepper m_stepper;
     QTimer m_repaint;
     QPointF m_screenCentre;
-    PatternMaker m_patternMaker;
+    Handlers m_handlers;
     std::function<void()> m_splash;
     QMetaObject::Connection m_screenConnection;
     // Shows the surface's image without Qt's backing store (X11, Wayland);

@@ -284,7 +284,7 @@ private slots:
         Form1 form;
         form.resize(1024, 768);
         int shown = 0;
-        form.setShowDialog([&shown] { ++shown; });
+        form.setHandlers({.activate = {}, .click = [&shown] { ++shown; }, .shownWithoutActivation = {}});
         const QPointF at(share.x() * form.width() + offset.x(), share.y() * form.height() + offset.y());
         QMouseEvent release(QEvent::MouseButtonRelease, at, form.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);

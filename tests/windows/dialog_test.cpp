@@ -4,6 +4,7 @@
 #include "about/frmabout.h"
 #include "canvas/form1.h"
 #include "dialog/form2.h"
+#include "dialog/opening.h"
 #include "ui/messagebox.h"
 #include "ui/twips.h"
 
@@ -96,7 +97,7 @@ private slots:
         m_boxes.clear();
         m_canvas = std::make_unique<Form1>();
         m_canvas->Form_Load();
-        m_canvas->setShowDialog([this] { showForm2(*m_canvas); });
+        openPatternMakerFromCanvas(*m_canvas);
     }
 
     void cleanup()
@@ -907,7 +908,7 @@ private slots:
         const hook::Replacement<ui::Answer(const ui::MessageRequest &)> realBox(ui::messageBox, {});
         const hook::Replacement<void(int)> noEnd(ui::endProgram, [](int) {});
         int dialogShows = 0;
-        m_canvas->setShowDialog([&dialogShows] { ++dialogShows; });
+        m_canvas->setHandlers({.activate = {}, .click = [&dialogShows] { ++dialogShows; }, .shownWithoutActivation = {}});
         int boxesOpen = 0;
         bool answered = false;
         QPointer<QMessageBox> first;
