@@ -86,8 +86,7 @@ Form2::Form2(Form1 &canvas)
     // type on X11, xdg_toplevel's parent on Wayland). Window managers keep
     // a dialog over the window it belongs to, also over a full-screen one,
     // and while the canvas is full screen many show no other window over it
-    // (tiling ones tile it out of sight; metacity keeps a full-screen window
-    // above the ordinary windows that belong to it).
+    // (docs/desktops.md).
     : QMainWindow(&canvas, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
     , m_canvas(canvas)
