@@ -39,15 +39,22 @@ KEYBOARD_AFTER_CLOSE_ANIMATION = "keyboard after close animation"
 # focus-stealing prevention), so the user meets it only on coming back.
 QUIET_WINDOWS_BELOW_FOCUS = "quiet windows below the focus"
 
+# A window that maps over a full-screen one gets no keyboard, and a
+# program's request for it (xdg_activation_v1, _NET_ACTIVE_WINDOW) only marks
+# it urgent (sway, by its focus_on_window_activation default): the user
+# clicks into the window once before typing there.
+NO_KEYBOARD_OVER_FULL_SCREEN = "no keyboard over a full-screen window"
+
 POLICIES = (KEEPS_MINIMISE, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION,
-            QUIET_WINDOWS_BELOW_FOCUS)
+            QUIET_WINDOWS_BELOW_FOCUS, NO_KEYBOARD_OVER_FULL_SCREEN)
 
 # --- desktops -------------------------------------------------------------------
 
 # kind: "x11" (a window manager on Xvfb, command), "xephyr" (a window
 # manager on a resizable Xephyr, command), "weston", "mutter", "kwin-wayland"
-# (nested in Xvfb; the program through their Xwayland with xwayland, else
-# natively); outputs: the compositor's outputs side by side; policies: the
+# (nested in Xvfb), "sway" (wlroots' headless backend, as an unprivileged
+# user); the program through their Xwayland with xwayland, else
+# natively; outputs: the compositor's outputs side by side; policies: the
 # names above; path: the files of a user's path that run on it (one CTest
 # entry, desktop_<name>); suites: other CTest entries, name: files; requires:
 # what the machine must offer for its entries to exist; scale: the output's
