@@ -44,9 +44,14 @@ QUIET_WINDOWS_BELOW_FOCUS = "quiet windows below the focus"
 # it urgent (sway, by its focus_on_window_activation default): the user
 # clicks into the window once before typing there.
 NO_KEYBOARD_OVER_FULL_SCREEN = "no keyboard over a full-screen window"
+# A window that goes full screen takes the keyboard by the compositor's own
+# rule, whoever has it, and hides the other windows of its workspace (sway):
+# the program's full-screen canvas takes it from another program the user
+# went to, and must not ask for it.
+FULL_SCREEN_TAKES_KEYBOARD = "full screen takes the keyboard"
 
 POLICIES = (KEEPS_MINIMISE, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION,
-            QUIET_WINDOWS_BELOW_FOCUS, NO_KEYBOARD_OVER_FULL_SCREEN)
+            QUIET_WINDOWS_BELOW_FOCUS, NO_KEYBOARD_OVER_FULL_SCREEN, FULL_SCREEN_TAKES_KEYBOARD)
 
 # --- desktops -------------------------------------------------------------------
 

@@ -101,14 +101,18 @@ class KeyProbe:
     """Another program the user works in (QUORLITH_KEYPROBE): a blue window
     that writes each character typed into it ("key a") and each change of
     its focus to keyprobe.log in the artifacts; its other output goes to
-    keyprobe-errors.log."""
+    keyprobe-errors.log (a second probe's: keyprobe-2.log and
+    keyprobe-2-errors.log). With full_screen its window goes full screen."""
 
     COLOUR = (0, 0, 255)
 
-    def __init__(self, desktop, binary):
-        self.log = desktop.artifacts / "keyprobe.log"
-        with open(self.log, "w") as out, open(desktop.artifacts / "keyprobe-errors.log", "w") as errors:
-            self.process = subprocess.Popen(desktop.as_user([binary]), env=desktop.program_env(), stdout=out, stderr=errors,
+    def __init__(self, desktop, binary, full_screen=False):
+        # A second probe keeps its own logs beside the first's.
+        name = "keyprobe" if not (desktop.artifacts / "keyprobe.log").exists() else "keyprobe-2"
+        self.log = desktop.artifacts / f"{name}.log"
+        args = [binary, "--full-screen"] if full_screen else [binary]
+        with open(self.log, "w") as out, open(desktop.artifacts / f"{name}-errors.log", "w") as errors:
+            self.process = subprocess.Popen(desktop.as_user(args), env=desktop.program_env(), stdout=out, stderr=errors,
                                             stdin=subprocess.DEVNULL, start_new_session=True)
 
     def lines(self):
