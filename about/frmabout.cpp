@@ -217,9 +217,13 @@ void frmAbout::paintEvent(QPaintEvent *event)
     }
 }
 
-void showFrmAbout()
+void showFrmAbout(QWidget *owner)
 {
-    ui::showSingleWindow(openBox(), [] { return new frmAbout; });
+    ui::showSingleWindow(openBox(), [owner] {
+        auto *box = new frmAbout;
+        desktop::belongTo(box, owner);
+        return box;
+    });
 }
 
 frmAbout *existingFrmAbout()

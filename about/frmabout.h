@@ -57,8 +57,9 @@ private:
 
 // Help > About: shows the one About box, modeless, creating it (with its
 // design-time texts) when it does not exist, and brings it to the front with
-// the focus.
-void showFrmAbout();
+// the focus. A new box belongs to owner (the Pattern Maker it was opened
+// from), which window managers keep it above; it stays open if owner closes.
+void showFrmAbout(QWidget *owner);
 
 // The About box if it exists (it is discarded when closed), else nullptr.
 frmAbout *existingFrmAbout();

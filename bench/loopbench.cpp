@@ -15,11 +15,16 @@
 #include <malloc.h>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
+#include <time.h>
 
 namespace bench {
 namespace {
 
+// How long a picture may take to finish, in seconds (at 4K about 3.5
+// million steps).
+constexpr double finishTimeoutSeconds = 60;
 // How long the window system may take to show the canvas, in ms.
 constexpr int exposeTimeoutMs = 5000;
 // Key presses come 0.5 to 3 ms apart, at random, as a fast typist's and
@@ -43,9 +48,12 @@ std::unique_ptr<Form1> showCanvas(const PatternSettings &settings)
 // loop, as a handler would be: a run started there belongs to that loop.
 // Returns the seconds from the end of `start` to the end of the loop, which
 // `timer`, if given, times too.
-double runEventLoop(const std::function<void()> &start, double seconds, GuiTimer *timer = nullptr)
+double runEventLoop(const std::function<void()> &start, double seconds, GuiTimer *timer = nullptr,
+                    const ui::Stepper *endsWhenResting = nullptr)
 {
     QEventLoop loop;
+    if (endsWhenResting)
+        QObject::connect(endsWhenResting, &ui::Stepper::rested, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
     QTimer::singleShot(0, &loop, [&] {
         start();
@@ -101,14 +109,52 @@ LoopRun measureCanvasRun(const PatternSettings &settings, double seconds)
         return result;
     }
     GuiTimer timer(*canvas);
-    result.seconds = runEventLoop([&] { canvas->Main(); }, seconds, &timer);
+    // A picture that is finished before the time is up ends the
+    // measurement: the run rests from then on.
+    result.seconds = runEventLoop([&] { canvas->Main(); }, seconds, &timer, &canvas->stepper());
     result.steps = canvas->stepper().stepCount();
+    result.finished = canvas->stepper().isResting();
     result.time = timer.time();
     result.resident = residentMemory();
+    result.presenterImages = canvas->presenterImages();
     if (!canvas->stepper().isRunning())
         result.problem = "the run was not running at the end";
     else if (!timer.active())
         result.problem = "the GUI thread's events were not timed";
+    return result;
+}
+
+FinishedCost measureFinishedPicture(const PatternSettings &settings, double seconds)
+{
+    FinishedCost result;
+    const std::unique_ptr<Form1> canvas = showCanvas(settings);
+    if (!canvas) {
+        result.problem = "the canvas was not shown";
+        return result;
+    }
+    QElapsedTimer clock;
+    runEventLoop(
+        [&] {
+            canvas->Main();
+            clock.start();
+        },
+        finishTimeoutSeconds, nullptr, &canvas->stepper());
+    if (!canvas->stepper().isResting()) {
+        result.problem = "the picture did not finish within " + std::to_string(int(finishTimeoutSeconds)) + " s";
+        return result;
+    }
+    result.secondsToFinish = double(clock.nsecsElapsed()) / 1e9;
+    result.steps = canvas->stepper().stepCount();
+    // The whole process: the GUI thread and every thread of Qt's and the
+    // window system's libraries.
+    timespec cpuBefore{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuBefore);
+    result.seconds = runEventLoop([] {}, seconds);
+    timespec cpuAfter{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAfter);
+    result.cpuSeconds = double(cpuAfter.tv_sec - cpuBefore.tv_sec) + double(cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1e9;
+    if (canvas->stepper().stepCount() != result.steps)
+        result.problem = "the run stepped again while resting";
     return result;
 }
 

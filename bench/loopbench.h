@@ -25,6 +25,10 @@ struct LoopRun
     double seconds = 0;
     GuiTime time;
     Resident resident; // at the end, the canvas still shown
+    // Full-screen images at the end besides the canvas's own: the buffers
+    // its presenter keeps for the window system.
+    int presenterImages = 0;
+    bool finished = false; // the picture was finished and the run rested before the time was up
     // Why the figures cannot be trusted; empty when they can.
     std::string problem;
 
@@ -34,6 +38,21 @@ struct LoopRun
 // A run with the settings, started by Main() on a shown canvas and left to
 // the event loop for `seconds`; the steps are the stepper's count.
 LoopRun measureCanvasRun(const PatternSettings &settings, double seconds);
+
+// A finished picture: how long the run takes to finish, then the CPU the
+// whole process takes while it rests, over `seconds`.
+struct FinishedCost
+{
+    double secondsToFinish = 0;
+    std::uint64_t steps = 0;
+    double seconds = 0;    // wall time resting
+    double cpuSeconds = 0; // CPU time of the process in that time
+    std::string problem;
+
+    double share() const { return seconds > 0 ? cpuSeconds / seconds : 0; }
+};
+
+FinishedCost measureFinishedPicture(const PatternSettings &settings, double seconds);
 
 // How long key presses to the canvas wait while a run with the settings
 // draws for `seconds`: all of them, and the calm ones (KeyProbe).

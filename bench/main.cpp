@@ -8,13 +8,17 @@
 //   (p)  the presentation's share of the GUI thread's time during (c);
 //   (m)  the resident memory at the end of (c), the canvas still shown;
 //   (d)  how long key presses wait while a run draws;
-//   (e)  the slowest single step at extreme settings.
+//   (e)  the slowest single step at extreme settings;
+//   (s)  the step alone, on a surface that draws nothing, beside its
+//        arithmetic floor (the same arithmetic written plainly);
+//   (f)  the CPU share of a finished picture, whose run rests.
 // bench/run.sh runs it offscreen, on Xvfb and on weston; bench/README.md says
 // how each figure is measured. It measures and reports: timings depend on
 // the machine and on what else runs on it, so nothing here passes or fails.
 
 #include "bench/cases.h"
 #include "bench/loopbench.h"
+#include "bench/stepbench.h"
 #include "bench/surfacebench.h"
 
 #include "surface/canvassurface.h"
@@ -37,17 +41,26 @@ using namespace bench;
 constexpr const char *usage = "usage: quorlith_bench [--sections LETTERS] [--seconds S]\n"
                               "\n"
                               "  --sections LETTERS  c: throughput, c/b, presentation and memory; d: input latency;\n"
-                              "                      e: the slowest step (default: cde)\n"
+                              "                      e: the slowest step; s: the step beside its arithmetic floor;\n"
+                              "                      f: the CPU share of a finished picture (default: cdesf)\n"
                               "  --seconds S         length of each event-loop measurement (default 1)\n"
                               "\n"
                               "Without QT_QPA_PLATFORM it runs offscreen on a 1024 x 768 screen at 96 DPI.\n";
 
-constexpr const char *allSections = "cde";
+constexpr const char *allSections = "cdesf";
 
 // Targets the figures are held against.
 constexpr double loopToSurfaceTarget = 0.7; // c/b in point mode, at least
 constexpr double latencyTargetMs = 5.0;     // every key press's wait, below
 constexpr double stepTargetUs = 20.0;       // every single step, below
+constexpr double floorTarget = 2.0;         // the step's time over its floor's, at most
+constexpr double restingTarget = 0.01;      // a finished picture's CPU share of a core, at most
+
+// Steps of each run of (s), and how many runs of each, taken turn about.
+constexpr std::uint64_t floorSteps = 20'000'000;
+constexpr int floorRounds = 3;
+// How long a finished picture's CPU share is measured, in seconds.
+constexpr double restingSeconds = 10;
 
 // Runs of (c) and of the surface alone for c/b, of which the best counts: on
 // a shared machine a run is slowed by others more often than it is sped up.
@@ -125,6 +138,10 @@ public:
             latency();
         if (wants('e'))
             slowestStep();
+        if (wants('s'))
+            stepFloor();
+        if (wants('f'))
+            finishedPicture();
     }
 
 private:
@@ -156,7 +173,8 @@ private:
             line("b", c.name, stepsPerSecond(double(run.steps) / surfaceSeconds));
             line("c", c.name, stepsPerSecond(run.perSecond()));
             line("c/b", c.name,
-                 format("%.2f  (%.0f steps)", ratio, double(run.steps))
+                 format("%.2f  (%.0f steps%s)", ratio, double(run.steps),
+                        run.finished ? ", until the picture was finished" : "")
                      + target(c.name != "point" || ratio >= loopToSurfaceTarget, "of at least 0.7"));
             if (t.frames == 0) {
                 line("p", c.name, "PROBLEM: no frame reached the window system; measure longer");
@@ -169,8 +187,9 @@ private:
                                   100 * t.share(t.cpuWait)));
             }
             line("m", c.name,
-                 format("VmRSS %.1f MiB, VmHWM %.1f MiB", double(run.resident.nowKb) / 1024,
-                        double(run.resident.peakKb) / 1024));
+                 format("VmRSS %.1f MiB, VmHWM %.1f MiB; full-screen images %d (the canvas's and %d buffers)",
+                        double(run.resident.nowKb) / 1024, double(run.resident.peakKb) / 1024, 1 + run.presenterImages,
+                        run.presenterImages));
         }
     }
 
@@ -204,6 +223,29 @@ private:
                         double(cost.slowestStep))
                      + target(cost.slowestUs < stepTargetUs, "under 20 us"));
         }
+    }
+
+    void stepFloor()
+    {
+        const StepFloor f = measureStepFloor(PatternSettings(), floorSteps, floorRounds);
+        line("s", "point, engine on a surface that draws nothing", stepsPerSecond(f.engine));
+        line("s", "point, the same arithmetic written plainly", stepsPerSecond(f.plain));
+        const double ratio = f.plain / f.engine;
+        line("s", "point, the step's time over its floor's",
+             format("%.2f", ratio) + target(ratio <= floorTarget, "of at most 2"));
+    }
+
+    void finishedPicture()
+    {
+        const FinishedCost f = measureFinishedPicture(PatternSettings(), restingSeconds);
+        if (!f.problem.empty()) {
+            line("f", "design-time, finished picture", "PROBLEM: " + f.problem);
+            return;
+        }
+        line("f", "design-time, finished picture",
+             format("finished after %.0f steps, %.3f s; then %.2f %% of a core over %.0f s", double(f.steps),
+                    f.secondsToFinish, 100 * f.share(), f.seconds)
+                 + target(f.share() <= restingTarget, "of at most 1 %"));
     }
 
     const Options &m_options;

@@ -118,16 +118,19 @@ fi
 for screen in "${XVFB_SCREENS[@]}"; do
     echo
     echo "== Xvfb ${screen}x24 with openbox"
-    # The input latency at the smallest screen only.
+    # The input latency and a finished picture's CPU share at the smallest
+    # screen only.
     sections=c
-    [[ $screen == "${XVFB_SCREENS[0]}" ]] && sections=cd
+    [[ $screen == "${XVFB_SCREENS[0]}" ]] && sections=cdf
     on_xvfb "$screen" --sections "$sections"
 done
 
 for screen in "${WESTON_SCREENS[@]}"; do
     echo
     echo "== weston $screen, headless, pixman; native Wayland client"
-    on_weston "$screen" --sections c
+    sections=c
+    [[ $screen == "${WESTON_SCREENS[0]}" ]] && sections=cf
+    on_weston "$screen" --sections "$sections"
 done
 
 if [[ $SYSTEMS == *" soak "* ]]; then

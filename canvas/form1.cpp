@@ -2,6 +2,7 @@
 
 #include "desktop/desktop.h"
 #include "desktop/presenter.h"
+#include "engine/finished.h"
 #include "engine/numeric.h"
 #include "ui/keys.h"
 #include "ui/messagebox.h"
@@ -74,6 +75,7 @@ Form1::Form1(QWidget *parent)
             m_repaint.start();
     });
     resetSurface();
+    m_stepper.setFinishedCheck([this] { return pictureFinished(); });
 }
 
 Form1::~Form1() = default;
@@ -141,6 +143,8 @@ void Form1::resizeEvent(QResizeEvent *event)
     // Grown with the screen: the pattern stays where it is and the new area
     // shows the current background, so nothing is left unpainted.
     m_surface.resize(size(), devicePixelRatioF());
+    // More canvas may show what the run draws from now on.
+    m_stepper.wake();
 }
 
 void Form1::resetSurface()
@@ -202,9 +206,24 @@ void Form1::Main()
     m_stepper.start();
 }
 
+bool Form1::pictureFinished()
+{
+    // While steps still write pixels the picture is not finished, and
+    // asking costs nothing; once they stop, the engine decides.
+    const std::uint64_t writes = std::exchange(m_writesSeen, m_surface.writes());
+    return writes == m_surface.writes() && engine::canvasFinished(*this, m_surface.extent());
+}
+
+int Form1::presenterImages() const
+{
+    return m_presenter ? m_presenter->imagesKept() : 0;
+}
+
 void Form1::setPenWidth(int pixels)
 {
     m_surface.setPenWidth(pixels);
+    // A wider pen reaches farther.
+    m_stepper.wake();
 }
 
 bool Form1::event(QEvent *event)
@@ -312,6 +331,7 @@ void Form1::scaleChanged()
     m_surface.resize(size(), devicePixelRatioF());
     old.reset();
     update();
+    m_stepper.wake();
 }
 
 void Form1::keyPressEvent(QKeyEvent *event)

@@ -84,6 +84,10 @@ public:
     QPointF screenCentre() const { return m_screenCentre; }
 
     const surface::CanvasSurface &surface() const { return m_surface; }
+    // Images as large as the window kept besides the surface's own: the
+    // buffers a presenter hands the window system (none on X11, where the
+    // surface's image is what the server reads).
+    int presenterImages() const;
     const ui::Stepper &stepper() const { return m_stepper; }
 
 protected:
@@ -104,6 +108,8 @@ private:
     // store when it is null; returns the presenter it replaces.
     std::unique_ptr<desktop::ImagePresenter> usePresenter(std::unique_ptr<desktop::ImagePresenter> presenter);
     void scaleChanged();
+    // No later step of the run can change what the canvas shows.
+    bool pictureFinished();
 
     surface::CanvasSurface m_surface;
     ui::Stepper m_stepper;
@@ -118,4 +124,6 @@ private:
     // A presenter could show nothing more: the backing store shows the
     // image for good.
     bool m_presenterFailed = false;
+    // The surface's writes() when the stepper last asked pictureFinished().
+    std::uint64_t m_writesSeen = 0;
 };

@@ -215,6 +215,32 @@ private:
     std::function<void()> m_pending;
 };
 
+// Sets a window's transient parent each time it is about to show, when the
+// toolkit reads it.
+class Owner : public QObject
+{
+public:
+    Owner(QWidget *window, QWidget *owner)
+        : QObject(window)
+        , m_owner(owner)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (QWindow *handle = static_cast<QWidget *>(watched)->windowHandle())
+                handle->setTransientParent(m_owner ? m_owner->window()->windowHandle() : nullptr);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_owner;
+};
+
 QHash<const QWidget *, QPointer<FirstFrames>> &watchedFrames()
 {
     static QHash<const QWidget *, QPointer<FirstFrames>> watched;
@@ -245,6 +271,21 @@ void keepOutOfTaskbar(QWidget *window)
 void keepFixedDialogFrame(QWidget *window)
 {
     backend().keepFixedDialogFrame(window);
+}
+
+void belongTo(QWidget *window, QWidget *owner)
+{
+    new Owner(window, owner);
+}
+
+void keepFrameless(QWidget *window)
+{
+    backend().keepFrameless(window);
+}
+
+void markModal(QWidget *window)
+{
+    backend().markModal(window);
 }
 
 void bringToFront(QWidget *window)

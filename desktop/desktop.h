@@ -29,6 +29,19 @@ void keepOutOfTaskbar(QWidget *window);
 // minimise or maximise button.
 void keepFixedDialogFrame(QWidget *window);
 
+// Makes window belong to owner without being a part of it (owner may close
+// first): the system keeps window over owner, and over a full-screen owner
+// (WM_TRANSIENT_FOR, xdg_toplevel's parent). Read as window shows.
+void belongTo(QWidget *window, QWidget *owner);
+
+// Asks for no frame or title bar of the system's on window, whatever its
+// type.
+void keepFrameless(QWidget *window);
+
+// Tells the system that window, a box the program holds every other
+// window's input for, is modal to the program; before it is shown.
+void markModal(QWidget *window);
+
 // Shows window in front of the program's other windows, active, in answer
 // to the user's latest action in the program (a click on the canvas, a
 // menu command).

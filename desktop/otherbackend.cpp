@@ -19,6 +19,9 @@ public:
     }
 
     void keepFixedDialogFrame(QWidget *) override { }
+    // The toolkit's flags.
+    void keepFrameless(QWidget *) override { }
+    void markModal(QWidget *window) override { window->setWindowModality(Qt::ApplicationModal); }
 
     void bringToFront(QWidget *window, quint64) override
     {

@@ -40,6 +40,9 @@ public:
     // more (the memory for them cannot be had): the owner then shows them
     // through Qt's backing store, from the image it keeps.
     virtual bool usable() const { return true; }
+    // How many images as large as the window the presenter keeps besides
+    // the owner's own (buffers the window system reads from).
+    virtual int imagesKept() const { return 0; }
 };
 
 // An image presenter for window, or null where Qt's backing store is the

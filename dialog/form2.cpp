@@ -80,8 +80,16 @@ QSlider *makeSlider(Qt::Orientation orientation, int min, int max, int ticks, QW
 
 } // namespace
 
-Form2::Form2(Form1 &canvas, QWidget *parent)
-    : QMainWindow(parent)
+Form2::Form2(Form1 &canvas)
+    // A sizable window of its own, with minimise and maximise, that belongs
+    // to the canvas: a dialog of the canvas (WM_TRANSIENT_FOR and the dialog
+    // type on X11, xdg_toplevel's parent on Wayland). Window managers keep
+    // a dialog over the window it belongs to, also over a full-screen one,
+    // and while the canvas is full screen many show no other window over it
+    // (tiling ones tile it out of sight; metacity keeps a full-screen window
+    // above the ordinary windows that belong to it).
+    : QMainWindow(&canvas, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                               | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
     , m_canvas(canvas)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -348,7 +356,7 @@ void Form2::exit_Click()
 
 void Form2::about_Click()
 {
-    showFrmAbout();
+    showFrmAbout(this);
 }
 
 void Form2::Command1_Click()

@@ -28,7 +28,7 @@ class Form2 : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit Form2(Form1 &canvas, QWidget *parent = nullptr);
+    explicit Form2(Form1 &canvas);
 
     // File > Exit: the quit confirmation.
     void exit_Click();

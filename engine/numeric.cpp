@@ -27,7 +27,7 @@ std::optional<std::int16_t> toInt16(double value)
     return static_cast<std::int16_t>(rounded);
 }
 
-float toSingle(double value)
+float toSingleBeyondRange(double value)
 {
     constexpr double largest = std::numeric_limits<float>::max();
     if (std::isnan(value))

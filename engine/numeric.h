@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 // Numeric rules the pattern engine shares with its callers.
@@ -24,8 +26,39 @@ double roundHalfEven(double value);
 // value is not finite or its rounded value does not fit 16 bits.
 std::optional<std::int16_t> toInt16(double value);
 
+// The same in a step's hot path: stores the 16-bit integer into out and
+// returns true, or returns false and leaves out alone. Inline and without an
+// optional, so that a step's three colour components stay in registers.
+inline bool storeInt16(double value, std::int16_t &out)
+{
+    // Between the 16-bit ends the whole part fits a 32-bit integer, whose
+    // conversion truncates towards zero: the floor for values >= 0, one above
+    // it for negative values with a fraction.
+    if (value >= 0 && value < 32767.5) {
+        const auto whole = static_cast<std::int32_t>(value);
+        const double fraction = value - whole;
+        // Without branches: whether the fraction rounds up is as random as
+        // the colour's brightness, and a branch on it would mispredict.
+        const int up = int(fraction > 0.5) | (int(fraction == 0.5) & whole);
+        out = static_cast<std::int16_t>(whole + (up & 1));
+        return true;
+    }
+    if (const auto converted = toInt16(value)) {
+        out = *converted;
+        return true;
+    }
+    return false;
+}
+
 // Single precision as IEEE round-to-nearest gives it: values beyond the float
 // range become infinities (a plain cast would be undefined there).
-float toSingle(double value);
+float toSingleBeyondRange(double value);
+inline float toSingle(double value)
+{
+    // Within the range, a cast rounds to nearest; NaN fails the test too.
+    if (std::fabs(value) <= std::numeric_limits<float>::max())
+        return static_cast<float>(value);
+    return toSingleBeyondRange(value);
+}
 
 } // namespace engine

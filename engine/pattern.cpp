@@ -1,21 +1,32 @@
 #include "engine/pattern.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace engine {
 namespace {
 
 constexpr Colour black = 0;
 
-// Sets out to the coordinate the function key gives; an unknown key leaves it
-// where it was. Keys compare exactly.
-void applyFunction(const std::string &key, double radius, double angle, double centre, double &out)
+// Whether a key is exactly `name`: its length decides most comparisons at
+// once, and the characters are compared without a call.
+template<std::size_t N>
+bool is(const std::string &key, const char (&name)[N])
 {
-    if (key == "sin")
-        out = radius * std::sin(angle) + centre;
-    else if (key == "tan")
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
+// Sets out to the coordinate the function key gives; an unknown key leaves it
+// where it was. Keys compare exactly. sine is sin(angle), which the step
+// needs for the colour anyway and so computes once.
+void applyFunction(const std::string &key, double radius, double angle, double sine, double centre, double &out)
+{
+    if (is(key, "sin"))
+        out = radius * sine + centre;
+    else if (is(key, "tan"))
         out = radius * std::tan(angle) + centre;
-    else if (key == "cos")
+    else if (is(key, "cos"))
         out = radius * std::cos(angle) + centre;
 }
 
@@ -23,8 +34,7 @@ void applyFunction(const std::string &key, double radius, double angle, double c
 // does not fit 16 bits leaves the component as it was.
 void applyComponent(std::int16_t strength, double sinIce, std::int16_t &component)
 {
-    if (const auto value = toInt16(std::fabs(strength * sinIce)))
-        component = *value;
+    storeInt16(std::fabs(strength * sinIce), component);
 }
 
 // The lower bound: a coordinate below -radius jumps to 0. An undefined
@@ -69,12 +79,13 @@ void step(PatternVariables &v, Surface &surface)
     v.j = v.j + v.eyeStep;
     v.radius = v.radius + v.progression;
 
-    // 3, 4. The point.
-    applyFunction(v.theDew, v.radius, v.ice, v.CenterX, v.X);
-    applyFunction(v.theDewette, v.radius, v.j, v.CenterY, v.Y);
+    // 3, 4. The point. The y function needs the sine of j only for "sin".
+    const double sinIce = std::sin(v.ice);
+    applyFunction(v.theDew, v.radius, v.ice, sinIce, v.CenterX, v.X);
+    const bool ySine = is(v.theDewette, "sin");
+    applyFunction(v.theDewette, v.radius, v.j, ySine ? std::sin(v.j) : 0.0, v.CenterY, v.Y);
 
     // 5. Colour, in this order: red, blue, green, all from sin(ice).
-    const double sinIce = std::sin(v.ice);
     applyComponent(v.redFun, sinIce, v.red);
     applyComponent(v.blueFun, sinIce, v.blue);
     applyComponent(v.greenFun, sinIce, v.green);
@@ -85,11 +96,11 @@ void step(PatternVariables &v, Surface &surface)
 
     // 7. Draw.
     const Colour colour = packColour(v.red, v.green, v.blue);
-    if (v.Means == "point")
+    if (is(v.Means, "point"))
         surface.setPoint(toSingle(v.X), toSingle(v.Y), colour);
-    else if (v.Means == "line" && !v.firstLine)
+    else if (is(v.Means, "line") && !v.firstLine)
         surface.drawLine(toSingle(v.X), toSingle(v.Y), toSingle(v.circleX), toSingle(v.circleY), colour);
-    else if (v.Means == "circle")
+    else if (is(v.Means, "circle"))
         surface.drawCircle(toSingle(v.X), toSingle(v.Y), toSingle(v.circleRadius), colour);
 
     // 8. The current point becomes the previous one.

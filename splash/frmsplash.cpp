@@ -23,10 +23,11 @@ constexpr int frameWidth = 1;
 } // namespace
 
 frmSplash::frmSplash(QWidget *parent)
-    // No title bar, no buttons, no window-manager frame on any desktop. A
-    // plain window rather than a dialog: some window managers (mutter) keep
-    // a dialog without a parent window in the taskbar whatever it asks.
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint)
+    // No title bar, no buttons, no window-manager frame on any desktop: a
+    // window of the splash type (EWMH), which window managers float over
+    // the screen undecorated, also those that give every other window a
+    // title bar or a tile of its own whatever it asks.
+    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
     , m_picture(QStringLiteral(":/splash.png"))
 {
     setWindowTitle(QString());
@@ -39,8 +40,9 @@ frmSplash::frmSplash(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    // Set after the window flags, which it may extend.
+    // Set after the window flags, which they may extend.
     desktop::keepOutOfTaskbar(this);
+    desktop::keepFrameless(this);
 
     QScreen *screen = QGuiApplication::primaryScreen();
     const ui::TwipScale scale(ui::twipsPerPixel(screen));

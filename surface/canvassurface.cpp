@@ -111,6 +111,16 @@ double CanvasSurface::toDeviceLength(float twips) const
     return double(twips) * m_scale;
 }
 
+engine::CanvasExtent CanvasSurface::extent() const
+{
+    // A primitive lights pixels within half its pen of its figure, and at
+    // least the pixel it falls in: the pen and two pixels more are beyond
+    // anything it can reach.
+    const double reach = (m_devicePen + 2) / m_scale;
+    return {-m_origin.x() - reach, -m_origin.y() - reach, m_imageSize.width() / m_scale - m_origin.x() + reach,
+            m_imageSize.height() / m_scale - m_origin.y() + reach};
+}
+
 void CanvasSurface::updateDeviceUnits()
 {
     m_scale = m_dpr / m_twipsPerPixel;
@@ -125,6 +135,7 @@ void CanvasSurface::markDirty(const QRect &deviceRect)
     // The rasteriser's boxes lie inside the image already.
     if (deviceRect.isEmpty())
         return;
+    ++m_writes;
     const bool wasClean = m_dirty.isEmpty();
     m_dirty = wasClean
         ? deviceRect

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/finished.h"
 #include "engine/surface.h"
 #include "surface/raster.h"
 
@@ -58,6 +59,13 @@ public:
     // that may span most of the screen.
     QRegion takeDirty();
     bool isDirty() const { return !m_dirty.isEmpty(); }
+    // How many times pixels were written so far: a count that stands still
+    // while nothing is drawn on the image.
+    std::uint64_t writes() const { return m_writes; }
+    // Where the engine's primitives can no longer reach the image: its
+    // extent in the engine's twips, widened by the pen and a pixel's
+    // rounding on every side.
+    engine::CanvasExtent extent() const;
     // The side of a tile, in device pixels.
     static constexpr int tileShift = 6;
     static constexpr int tileSize = 1 << tileShift;
@@ -99,6 +107,7 @@ private:
     double m_scale = 1.0 / 15.0; // device pixels per twip
     QRgb m_background = 0;       // the colour of the last clear (or the initial one)
     QRect m_dirty;               // device pixels, the box around everything changed
+    std::uint64_t m_writes = 0;
     // One bit per tile, a row of tiles after another, each row in
     // m_tileWords words; bit x % 64 of word x / 64 is the tile in column x.
     std::vector<std::uint64_t> m_tiles;

@@ -25,6 +25,17 @@ void Stepper::start()
     m_running = true;
     m_steps = 0;
     m_loopLevel = QThread::currentThread()->loopLevel();
+    m_resting = false;
+    m_sinceCheck.start();
+    m_timer.start(0);
+}
+
+void Stepper::wake()
+{
+    if (!m_resting)
+        return;
+    m_resting = false;
+    m_sinceCheck.start();
     m_timer.start(0);
 }
 
@@ -48,6 +59,15 @@ void Stepper::runSlice()
             ++m_steps;
         }
     } while (clock.nsecsElapsed() < sliceNs);
+
+    if (m_finished && m_sinceCheck.hasExpired(finishedCheckMs)) {
+        m_sinceCheck.start();
+        if (m_finished()) {
+            m_resting = true;
+            m_timer.stop();
+            emit rested();
+        }
+    }
 }
 
 } // namespace ui

@@ -49,6 +49,8 @@ public:
     static void release(Buffer *buffer) { buffer->busy = false; }
     // Whether next would find a buffer for an image of size.
     bool canTake(QSize size) const;
+    // The buffers made and not dropped.
+    std::size_t count() const { return m_buffers.size(); }
 
 private:
     static void copy(const QImage &image, Buffer &buffer, const QRegion &parts);

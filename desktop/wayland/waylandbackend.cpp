@@ -53,6 +53,13 @@ public:
     // No taskbar protocol and no frame hints: the compositor decides.
     void keepOutOfTaskbar(QWidget *) override { }
     void keepFixedDialogFrame(QWidget *) override { }
+    // A frameless window has no decoration of the toolkit's, and the
+    // compositor draws none on a window of a client that draws its own.
+    void keepFrameless(QWidget *) override { }
+    // Modal to the toolkit, which shows it with an activation request; the
+    // box belongs to its owner (xdg_toplevel's parent), over which the
+    // compositor keeps it.
+    void markModal(QWidget *window) override { window->setWindowModality(Qt::ApplicationModal); }
 
     void bringToFront(QWidget *window, quint64) override
     {

@@ -188,6 +188,7 @@ public:
     bool hasUnshown() const override { return !m_unshown.isEmpty(); }
     bool usable() const override { return m_usable; }
     QRegion takeUnshown() override { return std::exchange(m_unshown, QRegion()); }
+    int imagesKept() const override { return int(m_buffers.count()); }
 
 private:
     // The part of image the window shows: its top-left part, the window's

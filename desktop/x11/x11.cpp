@@ -123,7 +123,11 @@ void addNetWmStates(QWidget *window, std::initializer_list<const char *> states)
     xcb_flush(c);
 }
 
-void setFixedDialogMotifHints(QWidget *window)
+namespace {
+// flags, functions, decorations, input mode, status
+using MotifHints = std::array<std::uint32_t, 5>;
+
+void setMotifHints(QWidget *window, const MotifHints &hints)
 {
     xcb_connection_t *c = connection();
     if (!c)
@@ -131,13 +135,21 @@ void setFixedDialogMotifHints(QWidget *window)
     const xcb_atom_t atom = internAtom(c, "_MOTIF_WM_HINTS");
     if (atom == XCB_ATOM_NONE)
         return;
-    // flags, functions, decorations, input mode, status
-    const std::array<std::uint32_t, 5> hints{mwmHintsFunctions | mwmHintsDecorations,
-                                             mwmFunctionMove | mwmFunctionClose,
-                                             mwmDecorationBorder | mwmDecorationTitle | mwmDecorationMenu, 0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom, atom, 32,
                         std::uint32_t(hints.size()), hints.data());
     xcb_flush(c);
+}
+} // namespace
+
+void setFixedDialogMotifHints(QWidget *window)
+{
+    setMotifHints(window, {mwmHintsFunctions | mwmHintsDecorations, mwmFunctionMove | mwmFunctionClose,
+                           mwmDecorationBorder | mwmDecorationTitle | mwmDecorationMenu, 0, 0});
+}
+
+void setFramelessMotifHints(QWidget *window)
+{
+    setMotifHints(window, {mwmHintsDecorations, 0, 0, 0, 0});
 }
 
 bool supports(const char *atom)

@@ -23,6 +23,8 @@ void addNetWmStates(QWidget *window, std::initializer_list<const char *> states)
 // Motif hints for a fixed dialog: title bar with menu and close, no
 // minimise or maximise, no resizing.
 void setFixedDialogMotifHints(QWidget *window);
+// Motif hints for a window without any decoration of the window manager's.
+void setFramelessMotifHints(QWidget *window);
 
 // True when the window manager lists the atom in _NET_SUPPORTED.
 bool supports(const char *atom);

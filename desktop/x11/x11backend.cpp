@@ -249,12 +249,41 @@ public:
         new OnEvent(window, QEvent::Show, &x11::setFixedDialogMotifHints);
     }
 
+    void keepFrameless(QWidget *window) override
+    {
+        // The toolkit writes no Motif hints on a window of some types (a
+        // splash), which window managers then decorate as any other.
+        new OnEvent(window, QEvent::Show, &x11::setFramelessMotifHints);
+    }
+
+    void markModal(QWidget *window) override
+    {
+        // Not modal to the toolkit, which asks the window manager to
+        // activate a modal window once it is mapped: a window manager gives
+        // a new box of the program that has the keyboard the keyboard by its
+        // own rules, and one asked to activate a window that is not the
+        // full-screen one may end the canvas's full screen (EWMH keeps a
+        // full-screen window on top only while it has the focus; i3 ends
+        // it). The window manager reads the modal state of EWMH instead.
+        window->setWindowModality(Qt::NonModal);
+        new OnEvent(window, QEvent::Show, [](QWidget *w) { x11::addNetWmStates(w, {"_NET_WM_STATE_MODAL"}); });
+    }
+
     void bringToFront(QWidget *window, quint64 userTime) override
     {
         // A window shown anew is given the focus by the window manager's own
         // rules (the toolkit sets its user time); one already shown is asked
-        // for.
-        const bool shown = window->isVisible();
+        // for, unless it belongs to a full-screen window: EWMH keeps a
+        // full-screen window above others only while it has the focus, and a
+        // window manager asked to activate another window may take it out of
+        // full screen (i3 ends it at once). A new window that belongs to the
+        // full-screen one, though, every window manager shows over it with the
+        // keyboard: such a window is shown anew.
+        bool shown = window->isVisible();
+        if (shown && belongsToFullScreenWindow(window)) {
+            window->hide();
+            shown = false;
+        }
         window->show();
         window->raise();
         if (shown) {
@@ -278,6 +307,11 @@ public:
 
     void giveKeyboard(QWidget *window, quint64 userTime) override
     {
+        // A window that belongs to a full-screen window is not asked for
+        // (bringToFront); it gets the keyboard back from the window manager
+        // as the box over it closes.
+        if (window->isVisible() && belongsToFullScreenWindow(window))
+            return;
         // The focus may move between the program's own windows at once, with
         // the time of the user's event that asks for it: the window
         // manager's activation comes a moment later, and a key typed in
@@ -343,6 +377,13 @@ public:
     }
 
 private:
+    static bool belongsToFullScreenWindow(const QWidget *window)
+    {
+        const QWindow *handle = window->windowHandle();
+        const QWindow *owner = handle ? handle->transientParent() : nullptr;
+        return owner && owner->isVisible() && (owner->windowStates() & Qt::WindowFullScreen);
+    }
+
     void activate(QWidget *window, quint64 userTime)
     {
         // Where the keyboard is in another program, the request carries the

@@ -99,6 +99,10 @@ def test_about_box(desktop, quorlith):
         f"windows with the About box open: {x11.window_names()}"
     assert "_NET_WM_STATE_SKIP_TASKBAR" in x11.prop_items(about, "_NET_WM_STATE"), \
         "the About box should be kept out of the taskbar"
+    # It belongs to the Pattern Maker it was opened from, which belongs to
+    # the canvas: the window manager keeps it above both.
+    assert x11.transient_for(about) == dialog.window, \
+        f"the About box should belong to the Pattern Maker {dialog.window:#x}, not to {x11.transient_for(about)}"
     frame_top = x11.frame_extents(about)[2]
     assert frame_top >= 15, f"the About box should have a title bar, but its top frame is {frame_top} px"
     assert x11.has_icon(about, 32), "the About box should carry the 32 x 32 application icon"
@@ -144,7 +148,13 @@ def test_about_box(desktop, quorlith):
     # --- Help > About twice: one box ---
     about_by_keyboard(desktop, program)
     first, _ = wait_about(desktop)
-    about_by_mouse(desktop, program, dialog)
+    # The box belongs to the dialog and stays above it, over the dialog's
+    # menu if the window manager centred the dialog: the user clicks an
+    # empty corner of the dialog and asks again from the keyboard.
+    desktop.click(dialog.inside.right - 8, dialog.inside.bottom - 8)
+    assert wait_until(lambda: x11.active_window() == dialog.window, 2), \
+        f"a click on the dialog should make it the active window, but {x11.focus()}"
+    about_by_keyboard(desktop, program)
     about, inside = wait_about(desktop)
     assert x11.windows_named("About Quorlith") == [first], \
         f"Help > About twice should leave one About box, {first:#x}, but there are {x11.windows_named('About Quorlith')}"

@@ -24,7 +24,8 @@ import pytest
 from PIL import Image
 
 from harness import accessibility, matrix
-from harness.matrix import FRAME_AT_REQUESTED_POSITION, KEEPS_MINIMISE, KEYBOARD_AFTER_CLOSE_ANIMATION
+from harness.matrix import (FRAME_AT_REQUESTED_POSITION, KEEPS_MINIMISE, KEYBOARD_AFTER_CLOSE_ANIMATION,
+                            PLACES_DIALOGS_ITSELF)
 from harness.program import CANVAS_CLICK, RING_LEAST, RING_MOST, SPLASH_HEIGHT, SPLASH_WIDTH, START_TIMEOUT, \
     click_into, find_splash_picture, type_ring_and_ready, wait_dialog_over_canvas
 from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, Shot, ring_only as ring_around, without
@@ -116,7 +117,15 @@ def check_splash(desktop, program, background):
     assert np.mean(drawn_over(above, under)) <= 0.05, \
         f"the splash should have no title bar, but the 22 px above its frame differ from the desktop ({shot.path})"
 
-    if desktop.places_windows:
+    if desktop.places_windows and desktop.has(FRAME_AT_REQUESTED_POSITION):
+        # The window manager puts the corner of a frame with a title bar
+        # where the splash asks, and leaves the splash there without it: the
+        # picture lies a frame's width right and a title bar's height lower.
+        dx, dy = 2 * pic.x + pic.w - SCREEN_WIDTH, 2 * pic.y + pic.h - SCREEN_HEIGHT
+        assert -1 <= dx <= 2 * 10 and -1 <= dy <= 2 * 40, \
+            f"the splash's frame should be centred on the {SCREEN_WIDTH}x{SCREEN_HEIGHT} screen, but its picture " \
+            f"is {pic} ({shot.path})"
+    elif desktop.places_windows:
         assert abs(2 * pic.x + pic.w - SCREEN_WIDTH) <= 1 and abs(2 * pic.y + pic.h - SCREEN_HEIGHT) <= 1, \
             f"the splash should be centred on the {SCREEN_WIDTH}x{SCREEN_HEIGHT} screen, but its picture is {pic} " \
             f"({shot.path})"
@@ -330,7 +339,11 @@ def check_about(desktop, program, before):
     about = x11.window_named("About Quorlith")
     assert about, f'no X11 window named "About Quorlith"; windows: {x11.window_names()}'
     inside = x11.geometry(about)
-    if desktop.places_windows and desktop.has(FRAME_AT_REQUESTED_POSITION):
+    if desktop.has(PLACES_DIALOGS_ITSELF):
+        # Wherever it is, all of it is on the screen.
+        assert inside.x >= 0 and inside.y >= 0 and inside.right <= SCREEN_WIDTH and inside.bottom <= SCREEN_HEIGHT, \
+            f"the About box should be on the screen, but its inside is {inside}"
+    elif desktop.places_windows and desktop.has(FRAME_AT_REQUESTED_POSITION):
         # This window manager puts the frame's corner, not the inside's, at
         # the requested position: the inside lies a frame's width right and
         # a title bar's height lower.

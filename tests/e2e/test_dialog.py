@@ -85,13 +85,17 @@ def test_dialog(desktop, quorlith):
         f"the dialog opened more than once by itself: {x11.windows_named('Pattern Maker')}"
     assert program.running(), f"with the dialog open, the program {program.state()}"
 
-    # An ordinary top-level window: in the taskbar, a normal window owned by
-    # no other, framed with a title bar, showing the application icon.
+    # A top-level window of its own, not kept out of the taskbar, a dialog
+    # that belongs to the canvas (so that window managers keep it over the
+    # full-screen canvas), framed with a title bar, showing the application
+    # icon.
     assert "_NET_WM_STATE_SKIP_TASKBAR" not in x11.prop_items(dialog, "_NET_WM_STATE"), \
         "the dialog should be in the taskbar"
-    assert x11.prop(dialog, "_NET_WM_WINDOW_TYPE") == "_NET_WM_WINDOW_TYPE_NORMAL", \
+    assert x11.prop_items(dialog, "_NET_WM_WINDOW_TYPE")[:1] == ["_NET_WM_WINDOW_TYPE_DIALOG"], \
         f"the dialog's window type is {x11.prop(dialog, '_NET_WM_WINDOW_TYPE')}"
-    assert x11.transient_for(dialog) is None, f"the dialog should be owned by no window, not {x11.transient_for(dialog)}"
+    canvas = x11.windows_named("Form1")[0]
+    assert x11.transient_for(dialog) == canvas, \
+        f"the dialog should belong to the canvas {canvas:#x}, not to {x11.transient_for(dialog)}"
     _, _, frame_top, frame_bottom = x11.frame_extents(dialog)
     assert frame_top >= 15 and frame_top > frame_bottom, \
         f"the dialog should have a title bar, but its frame is {frame_top} px at the top and {frame_bottom} at the bottom"
@@ -109,8 +113,10 @@ def test_dialog(desktop, quorlith):
     assert text_pixels > 1000, f"only {text_pixels} dark text pixels show in the dialog's area ({design_shot.path})"
 
     # --- keyboard only: the values go in, "Ready!" hides the dialog ---
-    # A slowly growing ring: radius 2000 twips, 0.00001 twips more per step.
-    type_radius_and_growth(desktop, 2000, "0.00001")
+    # A slowly growing ring: radius 5000 twips, 0.00001 twips more per step,
+    # wide enough to show beside a dialog that the window manager centres
+    # over the canvas.
+    type_radius_and_growth(desktop, 5000, "0.00001")
     user_shot = desktop.steady_screenshot("dialog-user-values", inside)
     assert differing_pixels(user_shot, design_shot, inside) > 0, \
         f"typing changed nothing that shows in the dialog ({user_shot.path}); {x11.focus()}"
@@ -119,17 +125,17 @@ def test_dialog(desktop, quorlith):
     assert program.running(), f'after "Ready!", the program {program.state()}'
     assert x11.window_names() == ["Form1"], f'windows open after "Ready!": {x11.window_names()}'
 
-    # The run draws: red points about 2000 / 15 = 133.3 pixels from the
+    # The run draws: red points about 5000 / 15 = 333.3 pixels from the
     # centre.
     def ring():
         return desktop.screenshot("run").radii(*CENTRE)
 
     def ring_started():
         lit, least, _ = ring()
-        return lit > 100 and 131.5 <= least <= 135
+        return lit > 100 and 331.5 <= least <= 335
 
     assert wait_until(ring_started, 5), \
-        f"the canvas should show a ring 133 px from the centre, but (lit pixels, nearest, farthest) are {ring()}"
+        f"the canvas should show a ring 333 px from the centre, but (lit pixels, nearest, farthest) are {ring()}"
 
     # --- a click on the canvas brings it back with the user's values ---
     desktop.click(*CANVAS_CLICK)

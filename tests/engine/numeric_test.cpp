@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,29 @@ TEST(ToInt16, FitsOrNothing)
     };
     for (const auto &c : cases)
         EXPECT_EQ(engine::toInt16(c.in), c.out) << "toInt16(" << c.in << ")";
+}
+
+// The step's inline conversion gives what toInt16 gives, and leaves its
+// target alone where toInt16 gives nothing: at the cases above, at every
+// quarter from -40000 to 40000, and next to every half up to 4.5.
+TEST(StoreInt16, AgreesWithToInt16)
+{
+    std::vector<double> values{25.4,  32767.0, 32767.5, 32766.5, -32768.0, -32768.5, -32769.5, 1e10,
+                               -1e10, inf,     -inf,    nan,     0.0,      -0.0,     0.5,      1.5,
+                               2.5,   3.5,     -0.5,    -1.5,    -2.5,     32767.25, 32767.49, 1e-300};
+    for (double v = -40000; v <= 40000; v += 0.25)
+        values.push_back(v);
+    for (double half = 0.5; half < 5; half += 1) {
+        values.push_back(std::nextafter(half, 0.0));
+        values.push_back(std::nextafter(half, 10.0));
+    }
+    for (const double v : values) {
+        std::int16_t stored = 1234;
+        const bool done = engine::storeInt16(v, stored);
+        const std::optional<std::int16_t> expected = engine::toInt16(v);
+        EXPECT_EQ(done, expected.has_value()) << "storeInt16(" << v << ")";
+        EXPECT_EQ(stored, expected.value_or(1234)) << "storeInt16(" << v << ")";
+    }
 }
 
 TEST(ToSingle, BeyondTheFloatRangeGivesInfinities)

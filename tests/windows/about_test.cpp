@@ -1,4 +1,5 @@
 #include "testenv/testmain.h"
+#include "messageboxes.h"
 
 #include "../registry/fakeregistry.h"
 #include "about/frmabout.h"
@@ -39,7 +40,7 @@ private:
 
     static frmAbout &openBox()
     {
-        showFrmAbout();
+        showFrmAbout(nullptr);
         frmAbout *box = existingFrmAbout();
         Q_ASSERT(box);
         return *box;
@@ -372,7 +373,7 @@ private slots:
         QTimer answer;
         answer.setInterval(10);
         connect(&answer, &QTimer::timeout, this, [&seen, &answer] {
-            auto *message = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            auto *message = openMessageBox();
             if (!message)
                 return;
             answer.stop();

@@ -1,4 +1,5 @@
 #include "testenv/testmain.h"
+#include "messageboxes.h"
 
 #include "about/frmabout.h"
 #include "canvas/form1.h"
@@ -96,7 +97,7 @@ private:
         if (which == QLatin1String("dialog"))
             return &dialog();
         if (which == QLatin1String("about")) {
-            showFrmAbout();
+            showFrmAbout(&dialog());
             return existingFrmAbout();
         }
         return m_canvas.get();
@@ -249,7 +250,7 @@ private slots:
         QTimer answer;
         answer.setInterval(10);
         connect(&answer, &QTimer::timeout, this, [&] {
-            auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            auto *shown = openMessageBox();
             if (!shown)
                 return;
             answer.stop();

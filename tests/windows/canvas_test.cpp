@@ -473,6 +473,66 @@ private slots:
         runSteps(form, 10);
         QVERIFY(m_ends.isEmpty());
     }
+
+    // The design-time ring leaves a 1024 x 768 canvas after about 860,000
+    // steps: from then on the run rests, its state that of its last step,
+    // until something could change the picture again.
+    void aFinishedPictureRestsUntilReadyOrAResize()
+    {
+        Form1 form;
+        form.Form_Load();
+        setDefaults(form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Main();
+        QTRY_VERIFY_WITH_TIMEOUT(form.stepper().isResting(), 60000);
+        QVERIFY(form.stepper().stepCount() > 800'000);
+        const std::uint64_t steps = form.stepper().stepCount();
+        const double ice = form.ice;
+        const double radius = form.radius;
+        const QImage picture = form.surface().image().copy();
+        // Several times the interval at which a run asks whether it is done.
+        QTest::qWait(5 * ui::Stepper::finishedCheckMs);
+        QCOMPARE(form.stepper().stepCount(), steps);
+        QCOMPARE(form.ice, ice);
+        QCOMPARE(form.radius, radius);
+        QVERIFY(form.surface().image() == picture);
+        QVERIFY(form.stepper().isRunning());
+
+        // A larger canvas may show the ring again: it steps at once.
+        const QSize grown = form.size() + QSize(400, 300);
+        form.resize(grown);
+        QTRY_COMPARE(form.size(), grown);
+        QVERIFY(!form.stepper().isResting());
+        runSteps(form, 1000);
+
+        // Ready! starts a run from what the variables hold: the advanced
+        // angle and radius, as after the last step that ran.
+        form.Main();
+        QVERIFY(!form.stepper().isResting());
+        QCOMPARE(form.stepper().stepCount(), 0u);
+        runSteps(form, 1000);
+    }
+
+    // A fixed radius keeps the ring on the canvas: the run never rests.
+    void aPictureThatStillChangesKeepsStepping()
+    {
+        Form1 form;
+        form.Form_Load();
+        setDefaults(form);
+        form.progression = 0;
+        form.show();
+        form.Main();
+        QElapsedTimer clock;
+        clock.start();
+        std::uint64_t last = 0;
+        while (clock.elapsed() < 5 * ui::Stepper::finishedCheckMs) {
+            runSteps(form, 1000);
+            QVERIFY(!form.stepper().isResting());
+            QVERIFY(form.stepper().stepCount() > last);
+            last = form.stepper().stepCount();
+        }
+    }
 };
 
 QUORLITH_WINDOW_TEST_MAIN(CanvasTest)

@@ -8,10 +8,12 @@
 #include "desktop/desktop.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QDialog>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -79,6 +81,21 @@ public:
         xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom("_NET_WM_STATE"),
                             XCB_ATOM_ATOM, 32, std::uint32_t(atoms.size()), atoms.data());
         sync();
+    }
+
+    // A property of 32-bit items of window, as the window manager reads it.
+    std::vector<std::uint32_t> property32(QWidget *window, const char *name)
+    {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            m_c, xcb_get_property(m_c, 0, xcb_window_t(window->winId()), atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+            nullptr);
+        std::vector<std::uint32_t> items;
+        if (reply && reply->format == 32) {
+            const auto *values = static_cast<const std::uint32_t *>(xcb_get_property_value(reply));
+            items.assign(values, values + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return items;
     }
 
     // Returns once the X server has carried out this client's requests.
@@ -186,6 +203,34 @@ private slots:
         QTest::newRow("activated first") << int(Activated) << 0;
         QTest::newRow("hidden first") << int(Hidden) << 0;
     }
+    // What a window manager reads as a window maps: a box the program holds
+    // the input for is modal by EWMH's state, not to the toolkit (which
+    // would ask for its activation); a window that belongs to another is
+    // transient for it; a frameless window asks for no decoration.
+    void windowHints()
+    {
+        QWidget owner;
+        owner.resize(200, 100);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QDialog box;
+        box.resize(100, 50);
+        desktop::markModal(&box);
+        desktop::belongTo(&box, &owner);
+        desktop::keepFrameless(&box);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        m_other.sync();
+        QCOMPARE(box.windowModality(), Qt::NonModal);
+        const std::vector<std::uint32_t> states = m_other.property32(&box, "_NET_WM_STATE");
+        QVERIFY(std::find(states.begin(), states.end(), m_other.atom("_NET_WM_STATE_MODAL")) != states.end());
+        QCOMPARE(m_other.property32(&box, "WM_TRANSIENT_FOR"), std::vector<std::uint32_t>{std::uint32_t(owner.winId())});
+        const std::vector<std::uint32_t> motif = m_other.property32(&box, "_MOTIF_WM_HINTS");
+        QVERIFY(motif.size() >= 3);
+        QCOMPARE(motif[0] & 0x2u, 0x2u);
+        QCOMPARE(motif[2], 0u);
+    }
+
     void activationRefused()
     {
         QFETCH(int, before);

@@ -1,4 +1,5 @@
 #include "testenv/testmain.h"
+#include "messageboxes.h"
 
 #include "about/frmabout.h"
 #include "canvas/form1.h"
@@ -21,6 +22,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlatformSurfaceEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -110,9 +112,13 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Pattern Maker"));
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
-        QCOMPARE(form.parentWidget(), nullptr);
-        // A sizable window of its own, in the taskbar, with the application icon.
-        QCOMPARE(form.windowType(), Qt::Window);
+        // A sizable window of its own, in the taskbar, with the application
+        // icon, that belongs to the canvas (the window system keeps it over
+        // the canvas; the toolkit does that for dialogs alone).
+        QCOMPARE(form.windowType(), Qt::Dialog);
+        QVERIFY(form.isWindow());
+        QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+        QCOMPARE(form.parentWidget(), m_canvas.get());
         QVERIFY(form.minimumSize() != form.maximumSize());
         QVERIFY(!form.windowIcon().isNull());
         QCOMPARE(form.windowIcon().pixmap(QSize(32, 32)).toImage(),
@@ -864,7 +870,7 @@ private slots:
         QTimer answering;
         answering.setInterval(10);
         connect(&answering, &QTimer::timeout, this, [&seen, &answering, &answer] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            auto *box = openMessageBox();
             if (!box)
                 return;
             answering.stop();
@@ -890,6 +896,63 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
+    // While the quit confirmation is open, the program's other windows take
+    // no input: a click on the canvas shows no dialog, typing in the dialog
+    // changes nothing, Esc on the canvas opens no second box. Once it has
+    // closed, they take it again.
+    void theQuitConfirmationHoldsTheOtherWindowsInput()
+    {
+        Form2 &form = dialog();
+        const QString pi = form.PiBox->text();
+        const hook::Replacement<ui::Answer(const ui::MessageRequest &)> realBox(ui::messageBox, {});
+        const hook::Replacement<void(int)> noEnd(ui::endProgram, [](int) {});
+        int dialogShows = 0;
+        m_canvas->setShowDialog([&dialogShows] { ++dialogShows; });
+        int boxesOpen = 0;
+        bool answered = false;
+        QPointer<QMessageBox> first;
+        // A box that one of the probes below opens is answered by a timer of
+        // its own (a timer does not fire again while its handler runs).
+        QTimer second;
+        second.setInterval(10);
+        connect(&second, &QTimer::timeout, this, [&first] {
+            if (!first)
+                return;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *other = qobject_cast<QMessageBox *>(w); other && other != first && other->isVisible())
+                    other->button(QMessageBox::No)->click();
+            }
+        });
+        second.start();
+        QTimer answering;
+        answering.setInterval(10);
+        connect(&answering, &QTimer::timeout, this, [&] {
+            QMessageBox *box = openMessageBox();
+            if (!box || answered)
+                return;
+            answered = true;
+            first = box;
+            QTest::mouseClick(m_canvas.get(), Qt::LeftButton, {}, QPoint(5, 5));
+            form.PiBox->setFocus();
+            QTest::keyClicks(form.PiBox, QStringLiteral("9"));
+            QTest::keyClick(m_canvas.get(), Qt::Key_Escape);
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            boxesOpen = int(std::count_if(windows.begin(), windows.end(), [](QWidget *w) {
+                return qobject_cast<QMessageBox *>(w) && w->isVisible();
+            }));
+            box->button(QMessageBox::No)->click();
+        });
+        answering.start();
+        form.exit->trigger();
+        answering.stop();
+        QVERIFY2(answered, "no message box was open");
+        QCOMPARE(dialogShows, 0);
+        QCOMPARE(form.PiBox->text(), pi);
+        QCOMPARE(boxesOpen, 1);
+        QTest::mouseClick(m_canvas.get(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(dialogShows, 1);
+    }
+
     void helpAboutShowsOneAboutBoxBesideARunningPattern()
     {
         Form2 &form = dialog();
@@ -907,6 +970,26 @@ private slots:
         box->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(existingFrmAbout(), nullptr);
+    }
+
+    // The About box belongs to the Pattern Maker it was opened from, which
+    // belongs to the canvas, so the window system keeps both over the
+    // canvas; closing the Pattern Maker leaves the About box open.
+    void theWindowsBelongToTheCanvas()
+    {
+        Form2 &form = dialog();
+        QVERIFY(form.windowHandle());
+        QCOMPARE(form.windowHandle()->transientParent(), m_canvas->windowHandle());
+        form.about->trigger();
+        QPointer<frmAbout> box = existingFrmAbout();
+        QVERIFY(box && box->windowHandle());
+        QCOMPARE(box->windowHandle()->transientParent(), form.windowHandle());
+        form.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!existingForm2());
+        QVERIFY(box && box->isVisible());
+        box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The dialog measures the same in inches at every DPI (the test runs at

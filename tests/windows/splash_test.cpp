@@ -250,7 +250,8 @@ private slots:
         frmSplash splash;
         const Qt::WindowFlags flags = splash.windowFlags();
         QVERIFY(splash.windowTitle().isEmpty());
-        QVERIFY(splash.windowType() == Qt::Window || splash.windowType() == Qt::Tool);
+        // A splash window, which window managers float undecorated.
+        QCOMPARE(splash.windowType(), Qt::SplashScreen);
         QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
         for (Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
                                     Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
@@ -450,8 +451,8 @@ private slots:
     }
 
     // On X11 the window manager is asked for no decoration at all (Motif
-    // hints: decorations 0), which every window manager honours, and to keep
-    // the window off the taskbar.
+    // hints: decorations 0), which every window manager honours, to keep
+    // the window off the taskbar, and is told it is a splash (EWMH).
     void x11WindowManagerHints()
     {
         auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -473,6 +474,11 @@ private slots:
             = property32(connection, window, atomNamed(connection, "_NET_WM_STATE"));
         const xcb_atom_t skipTaskbar = atomNamed(connection, "_NET_WM_STATE_SKIP_TASKBAR");
         QVERIFY(std::find(states.begin(), states.end(), skipTaskbar) != states.end());
+
+        const std::vector<std::uint32_t> types
+            = property32(connection, window, atomNamed(connection, "_NET_WM_WINDOW_TYPE"));
+        QVERIFY(!types.empty());
+        QCOMPARE(types[0], atomNamed(connection, "_NET_WM_WINDOW_TYPE_SPLASH"));
     }
 };
 

@@ -34,6 +34,11 @@ FRAME_AT_REQUESTED_POSITION = "frame at requested position"
 # weston, with no protocol for a program to take the keyboard sooner.
 KEYBOARD_AFTER_CLOSE_ANIMATION = "keyboard after close animation"
 
+# The window manager places a window that belongs to another (a dialog of
+# it) by its own rule, whatever position the window asks for: weston's
+# window manager for XWayland, from where it has the parent in X.
+PLACES_DIALOGS_ITSELF = "places dialogs itself"
+
 # A window that maps without the keyboard is stacked just below the window
 # that has it, where that window may cover it (mutter and KWin on X11: their
 # focus-stealing prevention), so the user meets it only on coming back.
@@ -51,7 +56,7 @@ NO_KEYBOARD_OVER_FULL_SCREEN = "no keyboard over a full-screen window"
 FULL_SCREEN_TAKES_KEYBOARD = "full screen takes the keyboard"
 
 POLICIES = (KEEPS_MINIMISE, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION,
-            QUIET_WINDOWS_BELOW_FOCUS, NO_KEYBOARD_OVER_FULL_SCREEN, FULL_SCREEN_TAKES_KEYBOARD)
+            QUIET_WINDOWS_BELOW_FOCUS, PLACES_DIALOGS_ITSELF, NO_KEYBOARD_OVER_FULL_SCREEN, FULL_SCREEN_TAKES_KEYBOARD)
 
 # --- desktops -------------------------------------------------------------------
 
@@ -73,6 +78,9 @@ SWITCH_AS_SPLASH_ENDS = "test_switch_as_splash_ends.py"
 PLACEMENT = "test_placement.py"
 
 OPENBOX = ("openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml")
+# The configurations the tiling window managers start with: their own
+# defaults, less the programs those start.
+CONFIGS = Path(__file__).resolve().parents[1] / "configs"
 
 DESKTOPS = {
     "openbox": Desktop("x11", OPENBOX, policies=(KEEPS_MINIMISE,),
@@ -85,6 +93,9 @@ DESKTOPS = {
     "metacity": Desktop("x11", ("metacity",), path=(USER_PATH, PLACEMENT)),
     "kwin-x11": Desktop("x11", ("kwin_x11",), policies=(KEEPS_MINIMISE, QUIET_WINDOWS_BELOW_FOCUS),
                         path=(USER_PATH, KEYBOARD, SWITCH_AS_SPLASH_ENDS, PLACEMENT)),
+    # A tiling window manager in its default configuration (configs/).
+    "i3": Desktop("x11", ("i3", "-c", str(CONFIGS / "i3.config")), policies=(FRAME_AT_REQUESTED_POSITION,),
+                  path=(USER_PATH,)),
     # An X server with no window manager: a kiosk, a bare session.
     "no-window-manager": Desktop("x11", (), suites={"no_window_manager": ("test_no_window_manager.py",)}),
     # GNOME on Xorg: mutter as the X11 window manager.
@@ -109,7 +120,8 @@ DESKTOPS = {
     "weston": Desktop("weston", policies=(NEW_WINDOWS_TAKE_KEYBOARD, KEYBOARD_AFTER_CLOSE_ANIMATION),
                       path=(USER_PATH, KEYBOARD)),
     "weston-xwayland": Desktop("weston", xwayland=True,
-                               policies=(FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION),
+                               policies=(FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION,
+                                         PLACES_DIALOGS_ITSELF),
                                path=(USER_PATH,)),
     # Screens that change while the program runs.
     "xephyr-openbox": Desktop("xephyr", OPENBOX, policies=(KEEPS_MINIMISE,),
