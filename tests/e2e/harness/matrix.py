@@ -56,7 +56,8 @@ NO_KEYBOARD_OVER_FULL_SCREEN = "no keyboard over a full-screen window"
 FULL_SCREEN_TAKES_KEYBOARD = "full screen takes the keyboard"
 
 POLICIES = (KEEPS_MINIMISE, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION,
-            QUIET_WINDOWS_BELOW_FOCUS, PLACES_DIALOGS_ITSELF, NO_KEYBOARD_OVER_FULL_SCREEN, FULL_SCREEN_TAKES_KEYBOARD)
+            QUIET_WINDOWS_BELOW_FOCUS, PLACES_DIALOGS_ITSELF, NO_KEYBOARD_OVER_FULL_SCREEN,
+            FULL_SCREEN_TAKES_KEYBOARD)
 
 # --- desktops -------------------------------------------------------------------
 
@@ -117,6 +118,10 @@ DESKTOPS = {
     # and then loses a window.
     "kwin-wayland-xwayland": Desktop("kwin-wayland", xwayland=True, policies=(KEEPS_MINIMISE,), path=(USER_PATH,),
                                      requires="xwayland_shell"),
+    # sway, the tiling compositor of wlroots, with Debian's configuration.
+    "sway": Desktop("sway", policies=(NO_KEYBOARD_OVER_FULL_SCREEN, FULL_SCREEN_TAKES_KEYBOARD),
+                    path=(USER_PATH, KEYBOARD)),
+    "sway-xwayland": Desktop("sway", xwayland=True, policies=(NO_KEYBOARD_OVER_FULL_SCREEN,), path=(USER_PATH,)),
     "weston": Desktop("weston", policies=(NEW_WINDOWS_TAKE_KEYBOARD, KEYBOARD_AFTER_CLOSE_ANIMATION),
                       path=(USER_PATH, KEYBOARD)),
     "weston-xwayland": Desktop("weston", xwayland=True,
