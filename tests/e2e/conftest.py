@@ -167,8 +167,8 @@ def keyprobe(desktop):
         f'QUORLITH_KEYPROBE should name the tests\' key probe, but it is "{path}"'
     started = []
 
-    def start():
-        started.append(KeyProbe(desktop, path))
+    def start(full_screen=False):
+        started.append(KeyProbe(desktop, path, full_screen))
         return started[-1]
 
     yield start

@@ -27,7 +27,7 @@ from harness import accessibility, matrix
 from harness.matrix import (FRAME_AT_REQUESTED_POSITION, KEEPS_MINIMISE, KEYBOARD_AFTER_CLOSE_ANIMATION,
                             PLACES_DIALOGS_ITSELF)
 from harness.program import CANVAS_CLICK, RING_LEAST, RING_MOST, SPLASH_HEIGHT, SPLASH_WIDTH, START_TIMEOUT, \
-    find_splash_picture, type_ring_and_ready, wait_dialog_over_canvas
+    click_into, find_splash_picture, type_ring_and_ready, wait_dialog_over_canvas
 from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, Shot, ring_only as ring_around, without
 from harness.waits import holds_for, wait_until
 
@@ -158,6 +158,13 @@ def expect_ring_only(desktop, program, what):
 
 
 def check_canvas_window(desktop):
+    if desktop.windows() is not None:
+        # The compositor's own tree: the canvas full screen over the output.
+        canvas = desktop.window("Form1")
+        assert canvas, f"the compositor has no window titled Form1; it has {desktop.describe()}"
+        assert canvas["fullscreen"] and canvas["rect"] == (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT), \
+            f"the canvas should be full screen over the {SCREEN_WIDTH}x{SCREEN_HEIGHT} output, but the compositor " \
+            f"has it as {canvas}"
     x11 = desktop.x11
     if not x11:
         return
@@ -209,6 +216,9 @@ def wait_quit_question(desktop, program, face, after):
     alert = accessibility.wait_window(desktop, program, "Exit", "alert", timeout=5)
     assert alert.texts() == ["Sure you wanna quit?"], \
         f'Esc {after}: the box titled "Exit" should say "Sure you wanna quit?", but it says {alert.texts()}'
+    # Answered from the keyboard, where the desktop gives it one (else once
+    # the user has clicked into it).
+    click_into(desktop, "Exit")
 
 
 def quit_question_gone(desktop, program):
@@ -321,6 +331,8 @@ def check_about(desktop, program, before):
     assert box.texts()[:2] == ["Quorlith", "Version 1.0.0"], \
         f'the box that showed should be the About box, reading "Quorlith" and "Version 1.0.0", but it reads ' \
         f"{box} with the texts {box.texts()} ({found[0].path})"
+    # Esc closes it, once it has the keyboard.
+    click_into(desktop, "About Quorlith")
     x11 = desktop.x11
     if not x11:
         return found[1]

@@ -12,7 +12,7 @@ import re
 import pytest
 
 from harness import matrix
-from harness.matrix import NEW_WINDOWS_TAKE_KEYBOARD, QUIET_WINDOWS_BELOW_FOCUS
+from harness.matrix import FULL_SCREEN_TAKES_KEYBOARD, NEW_WINDOWS_TAKE_KEYBOARD, QUIET_WINDOWS_BELOW_FOCUS
 from harness.program import (START_TIMEOUT, come_back_to_dialog, splash_beside_key_probe,
                              wait_quiet_dialog_over_canvas)
 from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, face_colour
@@ -52,6 +52,12 @@ def test_splash_leaves_another_program_its_keyboard(desktop, quorlith, keyprobe)
         expect_no_activation_asked(program)
         confirm_new_windows_take_keyboard(desktop, probe, keyprobe)
         return
+    # Where the compositor gives a window that goes full screen the keyboard
+    # (its policy), the canvas takes it: the program must not ask for it.
+    if desktop.has(FULL_SCREEN_TAKES_KEYBOARD):
+        expect_no_activation_asked(program)
+        confirm_full_screen_takes_keyboard(desktop, probe, keyprobe)
+        return
     desktop.type("b")
     focus = f"; {desktop.x11.focus()}" if desktop.x11 else ""
     assert wait_until(lambda: probe.typed() == "ab", 5, interval=0.1), \
@@ -87,3 +93,18 @@ def confirm_new_windows_take_keyboard(desktop, probe, keyprobe):
     assert wait_until(lambda: "focus in" in other.lines(), START_TIMEOUT, interval=0.1), \
         f"{policy}, but a second key probe did not get the keyboard: it has {other.lines()} " \
         f"({desktop.screenshot('second-probe').path})"
+
+
+def confirm_full_screen_takes_keyboard(desktop, probe, keyprobe):
+    """The desktop has the policy its row in the matrix gives it, which
+    excuses the program: the probe lost the keyboard as the canvas went full
+    screen, and another program's window that goes full screen takes it
+    from the program too. A failure here is a fault of the matrix, not of
+    the program."""
+    policy = f'the matrix says {desktop.name} has the policy "{FULL_SCREEN_TAKES_KEYBOARD}"'
+    assert probe.lines()[-1] == "focus out", \
+        f"{policy}, but the key probe kept the keyboard when the canvas went full screen: {probe.lines()}"
+    other = keyprobe(full_screen=True)
+    assert wait_until(lambda: "focus in" in other.lines(), START_TIMEOUT, interval=0.1), \
+        f"{policy}, but a second key probe that went full screen did not get the keyboard: it has " \
+        f"{other.lines()} ({desktop.screenshot('second-probe').path})"

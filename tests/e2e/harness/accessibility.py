@@ -117,8 +117,8 @@ def wait_window(desktop, program, name, role=None, timeout=10):
 
 
 def _run(desktop, *args):
-    result = subprocess.run([programs.path(PYTHON), __file__, *args], env=desktop.env, capture_output=True, text=True,
-                            timeout=30)
+    result = subprocess.run(desktop.as_user([programs.path(PYTHON), __file__, *args]), env=desktop.env,
+                            capture_output=True, text=True, timeout=30)
     assert result.returncode == 0, f"reading the accessibility bus failed: {result.stderr.strip()}"
     return json.loads(result.stdout) if result.stdout.strip() else None
 

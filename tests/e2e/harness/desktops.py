@@ -1,10 +1,12 @@
 """The desktops the tests run on, each started for one test and stopped
 after it with everything it started.
 
-A desktop is an Xvfb server with an X11 window manager, or a Wayland
+A desktop is an Xvfb server with an X11 window manager, a Wayland
 compositor nested in an Xvfb server (its output is a window of that server,
 so the server's screenshots show what a user sees and xdotool input on it
-reaches the compositor like a real keyboard and mouse). Each desktop has its
+reaches the compositor like a real keyboard and mouse), or a wlroots
+compositor on its headless backend (Wlroots: input through its virtual
+keyboard and pointer, screenshots through its screen-copy protocol). Each desktop has its
 own HOME, XDG_RUNTIME_DIR (0700) and, where it wants one, its own session
 bus. Which desktops there are, and their policies, is the table in
 matrix.py; desktop(name, artifacts) makes one.
@@ -14,7 +16,10 @@ focus, clicks to screen positions. Nothing here activates, focuses or
 raises a window.
 """
 
+import io
+import json
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -24,7 +29,7 @@ import time
 from pathlib import Path
 
 import numpy as np
-from PIL import ImageGrab
+from PIL import Image, ImageGrab
 
 import programs
 
@@ -85,13 +90,20 @@ class Desktop:
 
     # Starting and stopping.
 
+    def as_user(self, args):
+        """args as the command that runs them as the desktop's user: the
+        desktop's processes, the program and whatever reads the desktop's
+        buses run as one user (here the harness's own)."""
+        return list(args)
+
     def spawn(self, args, log, env=None, listed=True, **kwargs):
         """Starts a helper process of the desktop in its own session, its
         output in the artifacts. The program is one of the listed programs
         (programs.list) unless listed is false."""
         with open(self.artifacts / log, "w") as out:
-            process = subprocess.Popen(programs.command(args) if listed else args, env=env or self.env, stdout=out, stderr=subprocess.STDOUT,
-                                       stdin=subprocess.DEVNULL, start_new_session=True, **kwargs)
+            process = subprocess.Popen(self.as_user(programs.command(args) if listed else args), env=env or self.env,
+                                       stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                       start_new_session=True, **kwargs)
         self.processes.append(process)
         return process
 
@@ -100,7 +112,8 @@ class Desktop:
         (services the bus starts inherit it). Without one, the program and
         the window managers that want a bus would start one each through
         X11 autolaunch, which outlives them."""
-        out = subprocess.run(programs.command(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"]),
+        out = subprocess.run(self.as_user(programs.command(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                                                             "--print-pid=1"])),
                              env=self.env, capture_output=True, text=True, timeout=10, check=True).stdout.split()
         self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
         self.bus_pid = int(out[1])
@@ -155,7 +168,7 @@ class Desktop:
         given (green and blue alone leave out a red pattern that goes on
         drawing)."""
         def grab():
-            return np.asarray(ImageGrab.grab(xdisplay=self.input_display).convert("RGB"))[..., list(channels)]
+            return np.asarray(self.capture().convert("RGB"))[..., list(channels)]
 
         last = [grab(), time.monotonic()]
 
@@ -223,17 +236,22 @@ class Desktop:
         """Moves the pointer where it hides nothing the tests look at."""
         self.move_pointer(SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1)
 
+    def capture(self, box=None):
+        """The screen, or the box (left, top, right, bottom) of it, as an
+        image."""
+        return ImageGrab.grab(bbox=box, xdisplay=self.input_display)
+
     def grab(self, box):
         """The pixels of the box (left, top, right, bottom) of the screen, as
         bytes, for comparing; nothing is saved."""
-        return ImageGrab.grab(bbox=box, xdisplay=self.input_display).tobytes()
+        return self.capture(box).tobytes()
 
     def screenshot(self, name):
         """The whole screen, as a user sees it, saved to NN-name.png in the
         artifacts (NN counts the shots, so they sort in the order taken)."""
         self.shots += 1
         path = self.artifacts / f"{self.shots:02d}-{name}.png"
-        image = ImageGrab.grab(xdisplay=self.input_display)
+        image = self.capture()
         image.save(path, compress_level=1)
         return Shot(path, image)
 
@@ -268,6 +286,15 @@ class Desktop:
             return None
         x, y = self.pointer()
         return Rect(x - 32, y - 32, 64, 64)
+
+    def windows(self):
+        """The windows as the compositor's own tree tells them (Wlroots), or
+        None where there is no such tree (X11 facts come from x11)."""
+        return None
+
+    def window(self, name):
+        """The window titled name in windows() (the first), or None."""
+        return next((w for w in self.windows() or () if w["name"] == name), None)
 
     def describe(self):
         """What a failure report says about the desktop's windows."""
@@ -582,12 +609,243 @@ class TwoOutputWeston(Weston):
     # pointer.
 
 
+class Wlroots(Desktop):
+    """A wlroots compositor (sway, labwc) on its headless backend, drawn with
+    pixman (no GPU), one output of SCREEN_WIDTH x SCREEN_HEIGHT. These
+    compositors refuse to run as root: the compositor, the program and
+    whatever talks to them run as the unprivileged user "nobody" (setpriv,
+    no account added), with a HOME and an XDG_RUNTIME_DIR of that user's
+    own. The headless backend has no seat devices: the keyboard and mouse
+    are one client of the virtual keyboard and pointer protocols
+    (wlinput), connected for the whole test; screenshots come through the
+    screen-copy protocol (grim), with the pointer the compositor draws. With
+    xwayland the program runs as an X11 client of the compositor's
+    Xwayland, which takes the first free X display number (the tests run
+    in a network and mount namespace of their own, with their own
+    /tmp/.X11-unix; the lock files in /tmp are shared, and taken under the
+    harness's display lock)."""
+
+    places_windows = False
+    # The headless backend draws its pointer into the output.
+    draws_pointer = True
+    USER = "nobody"
+    log = "compositor.log"
+
+    def __init__(self, artifacts, name):
+        super().__init__(artifacts, name)
+        entry = pwd.getpwnam(self.USER)
+        self.uid, self.gid = entry.pw_uid, entry.pw_gid
+        for folder in (self.home, self.runtime):
+            os.chown(folder, self.uid, self.gid)
+        os.chmod(self.home, 0o700)
+        self.xwayland = self.row.xwayland
+        self.xwayland_display = None
+        self.wlinput = None
+        self.at = None
+        self.env.update(WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
+
+    def as_user(self, args):
+        return [programs.path("setpriv"), f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", *args]
+
+    def start(self):
+        if self.xwayland:
+            programs.path("Xwayland")
+        with display_lock():
+            self.start_bus()
+            self.compositor = self.start_compositor()
+            wait_until(lambda: self.wayland_socket() or self.compositor.poll() is not None, 20)
+            assert self.wayland_socket(), f"{self.name} opened no Wayland socket within 20 s; it " \
+                                          f"{self.compositor_state()} (see {self.artifacts})"
+            self.env["WAYLAND_DISPLAY"] = self.wayland_socket()
+            if self.xwayland:
+                self.xwayland_display = wait_until(self.find_xwayland_display, 20)
+                assert self.xwayland_display, f"{self.name} started no Xwayland within 20 s (see {self.artifacts})"
+        if self.xwayland:
+            # Xwayland lets in only its own user's clients.
+            self.x11 = X11(self.xwayland_display, self.program_env(), self.as_user)
+        self.start_input()
+        # Out of the way before any window shows.
+        super().park_pointer()
+        self.settle()
+
+    def wayland_socket(self):
+        """The name of the compositor's Wayland socket in the runtime folder,
+        or None before it listens."""
+        found = sorted(p.name for p in self.runtime.glob("wayland-*") if p.is_socket())
+        return found[0] if found else None
+
+    def start_compositor(self):
+        raise NotImplementedError
+
+    def find_xwayland_display(self):
+        # wlroots starts Xwayland in a process it forks off and leaves (no
+        # descendant of the compositor's), and says where once it is ready.
+        log = (self.artifacts / self.log).read_text(errors="replace")
+        ready = re.search(r"Starting Xwayland on (:\d+)", log)
+        return ready.group(1) if ready and "Xserver is ready" in log else None
+
+    def compositor_state(self):
+        status = self.compositor.poll()
+        return "still runs" if status is None else f"ended with status {status}"
+
+    def start_input(self):
+        binary = os.environ.get("QUORLITH_WLINPUT", "")
+        assert binary and os.access(binary, os.X_OK), \
+            f'QUORLITH_WLINPUT should name the tests\' virtual keyboard and mouse, but it is "{binary}"'
+        with open(self.artifacts / "wlinput.log", "w") as errors:
+            self.wlinput = subprocess.Popen(self.as_user([binary]), env=self.env, stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, stderr=errors, text=True, bufsize=1,
+                                            start_new_session=True)
+        self.processes.append(self.wlinput)
+        ready = self.wlinput.stdout.readline().strip()
+        assert ready == "ready", f"the virtual keyboard and mouse did not start: {ready!r} " \
+                                 f"(see {self.artifacts / 'wlinput.log'})"
+        self.input(f"extent {SCREEN_WIDTH} {SCREEN_HEIGHT}")
+
+    def input(self, command):
+        """Gives the virtual keyboard and mouse a command; returns once the
+        compositor has handled it."""
+        self.wlinput.stdin.write(command + "\n")
+        self.wlinput.stdin.flush()
+        answer = self.wlinput.stdout.readline().strip()
+        assert answer == "ok", f"the virtual keyboard and mouse refused {command!r}: {answer or 'no answer'} " \
+                               f"(see {self.artifacts / 'wlinput.log'})"
+
+    # Keys come at the pace they come on the other desktops (xdotool's
+    # --delay 40), a quick typist's: not all within a millisecond, as the
+    # client can send them, faster than any hand.
+    KEY_DELAY = 0.04
+
+    def key(self, *keys):
+        for i, key in enumerate(keys):
+            if i:
+                time.sleep(self.KEY_DELAY)
+            self.input(f"key {key}")
+
+    def type(self, text):
+        for i, character in enumerate(text):
+            if i:
+                time.sleep(self.KEY_DELAY)
+            self.input(f"type {character}")
+
+    def pointer(self):
+        return self.at
+
+    def move_pointer(self, x, y):
+        # The last step is one pixel long, as a hand's last motion is: a
+        # window hears of a jump into it as an entry, and Xwayland gives its
+        # X clients an entry at the window's corner before the button (sway
+        # 1.7); a motion within the window carries the position.
+        self.input(f"motion {x - 1 if x > 0 else x + 1} {y}")
+        self.input(f"motion {x} {y}")
+        self.at = (x, y)
+
+    def click(self, x, y):
+        self.move_pointer(x, y)
+        self.input("button press")
+        self.input("button release")
+
+    def park_pointer(self):
+        # Once the desktop runs, the pointer stays where the user's last
+        # click left it (pointer_area leaves it out of the checks): moving
+        # it over another window would give that window the keyboard
+        # (sway's focus_follows_mouse, on by default).
+        pass
+
+    def capture(self, box=None):
+        shot = subprocess.run(self.as_user(programs.command(["grim", "-t", "ppm", "-"])), env=self.env,
+                              capture_output=True, timeout=10)
+        assert shot.returncode == 0, f"grim took no screenshot: {shot.stderr.decode(errors='replace').strip()}"
+        image = Image.open(io.BytesIO(shot.stdout))
+        image.load()
+        return image.crop(box) if box else image
+
+    def program_env(self):
+        env = dict(self.env)
+        if self.xwayland:
+            env.update(DISPLAY=self.xwayland_display, QT_QPA_PLATFORM="xcb")
+            env.pop("WAYLAND_DISPLAY", None)
+        else:
+            # The protocol log, in the program's log.
+            env.update(QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="1")
+        return env
+
+    def windows(self):
+        """The compositor's windows, as its own tree tells: [{name, rect (the
+        window and its borders), title (its title bar, or None), floating,
+        fullscreen, focused (has the keyboard), urgent, shown (not hidden
+        under another), pid}]."""
+        raise NotImplementedError
+
+    def describe(self):
+        parts = []
+        for w in self.windows():
+            flags = [f for f in ("floating", "fullscreen", "focused", "urgent") if w[f]] + \
+                ([] if w["shown"] else ["hidden"])
+            parts.append(f"{w['name']!r} {w['rect']}{' ' + ' '.join(flags) if flags else ''}")
+        return ", ".join(parts) or "none"
+
+
+class Sway(Wlroots):
+    """sway with a copy of the configuration Debian installs (its bar, its
+    key bindings; the lines that export the environment to systemd left
+    out), its output SCREEN_WIDTH x SCREEN_HEIGHT, Xwayland
+    started at once with xwayland, else none."""
+
+    def start_compositor(self):
+        # Debian's wallpaper comes in a package of its own (sway-backgrounds):
+        # a plain colour in its place.
+        lines = [re.sub(r"^output \* bg .*", "output * bg #3f5f7f solid_color", line)
+                 for line in Path("/etc/sway/config").read_text().splitlines()
+                 if not line.strip().startswith("include ")]
+        lines += [f"output HEADLESS-1 resolution {SCREEN_WIDTH}x{SCREEN_HEIGHT}",
+                  f"xwayland {'force' if self.xwayland else 'disable'}"]
+        config = self.artifacts / "sway.config"
+        config.write_text("\n".join(lines) + "\n")
+        return self.spawn(["sway", "-c", str(config), "-d"], self.log)
+
+    def swaymsg(self, *args):
+        socket = next(iter(sorted(self.runtime.glob("sway-ipc.*.sock"))), None)
+        assert socket, f"sway has no IPC socket in {self.runtime}"
+        result = subprocess.run(self.as_user(programs.command(["swaymsg", "-s", str(socket), "-r", *args])),
+                                env=self.env, capture_output=True, text=True, timeout=10)
+        assert result.returncode == 0, f"swaymsg {' '.join(args)} failed: {result.stderr.strip()}"
+        return json.loads(result.stdout)
+
+    def windows(self):
+        found = []
+
+        def walk(node, floating, workspace):
+            if node.get("type") == "workspace":
+                workspace = node["rect"]
+            if node.get("pid") is not None:
+                rect, deco = node["rect"], node["deco_rect"]
+                # sway gives its title bar relative to the workspace.
+                title = Rect(workspace["x"] + deco["x"], workspace["y"] + deco["y"], deco["width"], deco["height"]) \
+                    if deco["height"] and workspace else None
+                found.append({
+                    "name": node.get("name") or "",
+                    "rect": Rect(rect["x"], rect["y"], rect["width"], rect["height"]), "title": title,
+                    "floating": floating, "fullscreen": node.get("fullscreen_mode", 0) != 0,
+                    "focused": node.get("focused", False), "urgent": node.get("urgent", False),
+                    "shown": node.get("visible", False), "pid": node["pid"],
+                })
+            for child in node.get("nodes", []):
+                walk(child, floating, workspace)
+            for child in node.get("floating_nodes", []):
+                walk(child, True, workspace)
+
+        walk(self.swaymsg("-t", "get_tree"), False, None)
+        return found
+
+
 KINDS = {
     "x11": X11Desktop,
     "xephyr": XephyrDesktop,
     "weston": Weston,
     "mutter": Mutter,
     "kwin-wayland": KWinWayland,
+    "sway": Sway,
 }
 
 

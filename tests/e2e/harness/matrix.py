@@ -44,15 +44,28 @@ PLACES_DIALOGS_ITSELF = "places dialogs itself"
 # focus-stealing prevention), so the user meets it only on coming back.
 QUIET_WINDOWS_BELOW_FOCUS = "quiet windows below the focus"
 
+# A window that maps over a full-screen one gets no keyboard, and a
+# program's request for it (xdg_activation_v1, _NET_ACTIVE_WINDOW) only marks
+# it urgent (sway, by its focus_on_window_activation default): the user
+# clicks into the window once before typing there.
+NO_KEYBOARD_OVER_FULL_SCREEN = "no keyboard over a full-screen window"
+# A window that goes full screen takes the keyboard by the compositor's own
+# rule, whoever has it, and hides the other windows of its workspace (sway):
+# the program's full-screen canvas takes it from another program the user
+# went to, and must not ask for it.
+FULL_SCREEN_TAKES_KEYBOARD = "full screen takes the keyboard"
+
 POLICIES = (KEEPS_MINIMISE, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION,
-            QUIET_WINDOWS_BELOW_FOCUS, PLACES_DIALOGS_ITSELF)
+            QUIET_WINDOWS_BELOW_FOCUS, PLACES_DIALOGS_ITSELF, NO_KEYBOARD_OVER_FULL_SCREEN,
+            FULL_SCREEN_TAKES_KEYBOARD)
 
 # --- desktops -------------------------------------------------------------------
 
 # kind: "x11" (a window manager on Xvfb, command), "xephyr" (a window
 # manager on a resizable Xephyr, command), "weston", "mutter", "kwin-wayland"
-# (nested in Xvfb; the program through their Xwayland with xwayland, else
-# natively); outputs: the compositor's outputs side by side; policies: the
+# (nested in Xvfb), "sway" (wlroots' headless backend, as an unprivileged
+# user); the program through their Xwayland with xwayland, else
+# natively; outputs: the compositor's outputs side by side; policies: the
 # names above; path: the files of a user's path that run on it (one CTest
 # entry, desktop_<name>); suites: other CTest entries, name: files; requires:
 # what the machine must offer for its entries to exist; scale: the output's
@@ -105,6 +118,10 @@ DESKTOPS = {
     # and then loses a window.
     "kwin-wayland-xwayland": Desktop("kwin-wayland", xwayland=True, policies=(KEEPS_MINIMISE,), path=(USER_PATH,),
                                      requires="xwayland_shell"),
+    # sway, the tiling compositor of wlroots, with Debian's configuration.
+    "sway": Desktop("sway", policies=(NO_KEYBOARD_OVER_FULL_SCREEN, FULL_SCREEN_TAKES_KEYBOARD),
+                    path=(USER_PATH, KEYBOARD)),
+    "sway-xwayland": Desktop("sway", xwayland=True, policies=(NO_KEYBOARD_OVER_FULL_SCREEN,), path=(USER_PATH,)),
     "weston": Desktop("weston", policies=(NEW_WINDOWS_TAKE_KEYBOARD, KEYBOARD_AFTER_CLOSE_ANIMATION),
                       path=(USER_PATH, KEYBOARD)),
     "weston-xwayland": Desktop("weston", xwayland=True,

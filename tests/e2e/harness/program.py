@@ -16,7 +16,7 @@ from pathlib import Path
 
 import numpy as np
 
-from harness.matrix import QUIET_WINDOWS_BELOW_FOCUS
+from harness.matrix import NO_KEYBOARD_OVER_FULL_SCREEN, QUIET_WINDOWS_BELOW_FOCUS
 from harness.processes import stop_process
 from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, dark_text, face_colour, is_red
 from harness.waits import wait_until
@@ -61,7 +61,7 @@ class Program:
         env = dict(program_env, **(env or {}))
         self.log = desktop.artifacts / f"program-{number}.log"
         with open(self.log, "w") as out:
-            self.process = subprocess.Popen([binary], env=env, stdout=out, stderr=subprocess.STDOUT,
+            self.process = subprocess.Popen(desktop.as_user([binary]), env=env, stdout=out, stderr=subprocess.STDOUT,
                                             stdin=subprocess.DEVNULL, start_new_session=True)
         self.started = time.monotonic()
         self.pid = self.process.pid
@@ -101,14 +101,18 @@ class KeyProbe:
     """Another program the user works in (QUORLITH_KEYPROBE): a blue window
     that writes each character typed into it ("key a") and each change of
     its focus to keyprobe.log in the artifacts; its other output goes to
-    keyprobe-errors.log."""
+    keyprobe-errors.log (a second probe's: keyprobe-2.log and
+    keyprobe-2-errors.log). With full_screen its window goes full screen."""
 
     COLOUR = (0, 0, 255)
 
-    def __init__(self, desktop, binary):
-        self.log = desktop.artifacts / "keyprobe.log"
-        with open(self.log, "w") as out, open(desktop.artifacts / "keyprobe-errors.log", "w") as errors:
-            self.process = subprocess.Popen([binary], env=desktop.program_env(), stdout=out, stderr=errors,
+    def __init__(self, desktop, binary, full_screen=False):
+        # A second probe keeps its own logs beside the first's.
+        name = "keyprobe" if not (desktop.artifacts / "keyprobe.log").exists() else "keyprobe-2"
+        self.log = desktop.artifacts / f"{name}.log"
+        args = [binary, "--full-screen"] if full_screen else [binary]
+        with open(self.log, "w") as out, open(desktop.artifacts / f"{name}-errors.log", "w") as errors:
+            self.process = subprocess.Popen(desktop.as_user(args), env=desktop.program_env(), stdout=out, stderr=errors,
                                             stdin=subprocess.DEVNULL, start_new_session=True)
 
     def lines(self):
@@ -245,9 +249,50 @@ def wait_dialog_over_canvas(desktop, program, active=True):
         assert asked and inside and (inside.w, inside.h) == asked, \
             f"the dialog's inside is {inside}, but it asked for {asked} ({found[0].path})"
         # Keys are typed once the window manager says the dialog is active.
-        if active:
+        if active and not desktop.has(NO_KEYBOARD_OVER_FULL_SCREEN):
             wait_active(desktop.x11, dialog)
+    if active:
+        click_into(desktop, "Pattern Maker")
     return found
+
+
+def title_bar_point(window, windows):
+    """Where the user clicks on the window's title bar: on its middle row,
+    as near its middle as no other floating window lies there, under or
+    over it. Where windows over a full-screen one overlap, sway before 1.10
+    gives a click to the one that opened first, even under another (it
+    looks for the window under the pointer from the oldest up), so a click
+    on a part that another window shares may go to that other window."""
+    title = window["title"]
+    y = int(title.centre[1])
+
+    def area(w):
+        top = w["title"].y if w["title"] else w["rect"].y
+        return Rect(w["rect"].x, top, w["rect"].w, w["rect"].bottom - top)
+
+    others = [area(w) for w in windows if w["floating"] and w["shown"] and w["rect"] != window["rect"]]
+    free = [x for x in range(title.x + 4, title.right - 4)
+            if not any(a.x <= x < a.right and a.y <= y < a.bottom for a in others)]
+    middle = int(title.centre[0])
+    return (min(free, key=lambda x: abs(x - middle)) if free else middle), y
+
+
+def click_into(desktop, name):
+    """Where the desktop gives a window over the full-screen canvas no
+    keyboard (NO_KEYBOARD_OVER_FULL_SCREEN), the user clicks into the window
+    titled name once, on its title bar, before typing there; returns once the
+    compositor says the window has the keyboard. Elsewhere nothing."""
+    if not desktop.has(NO_KEYBOARD_OVER_FULL_SCREEN):
+        return
+    window = wait_until(lambda: desktop.window(name), 5, interval=0.1)
+    assert window, f"the compositor has no window titled {name!r}; it has {desktop.describe()}"
+    assert window["shown"] and window["title"], \
+        f"the window {name!r} should show with a title bar, but the compositor has it as {window}"
+    x, y = title_bar_point(window, desktop.windows())
+    desktop.click(x, y)
+    assert wait_until(lambda: (desktop.window(name) or {}).get("focused"), 5, interval=0.1), \
+        f"a click on the title bar of {name!r} at ({x}, {y}) gave it no keyboard; the compositor has " \
+        f"{desktop.describe()} ({desktop.screenshot('click-into-' + name.replace(' ', '-')).path})"
 
 
 def wait_quiet_dialog_over_canvas(desktop, program):

@@ -16,12 +16,16 @@ from harness.waits import wait_until
 class X11:
     """Asks an X server about its windows with xprop, xwininfo and xdotool."""
 
-    def __init__(self, display, env):
+    def __init__(self, display, env, as_user=list):
+        """as_user makes a command line one that runs as the user the X
+        server lets in (the desktop's)."""
         self.display = display
         self.env = dict(env, DISPLAY=display)
+        self.as_user = as_user
 
     def run(self, *args, timeout=10):
-        result = subprocess.run(programs.command(args), env=self.env, capture_output=True, text=True, timeout=timeout)
+        result = subprocess.run(self.as_user(programs.command(args)), env=self.env, capture_output=True, text=True,
+                                timeout=timeout)
         return result.stdout if result.returncode == 0 else ""
 
     def root_windows(self, name):
@@ -164,7 +168,8 @@ class MapWatch:
     def __init__(self, x11, log):
         self.events = []  # (moment, "map" or "unmap", window)
         self.log = open(log, "w")
-        self.process = subprocess.Popen(programs.command(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"]),
+        self.process = subprocess.Popen(x11.as_user(programs.command(["stdbuf", "-oL", "xev", "-root", "-event",
+                                                                       "substructure"])),
                                         env=x11.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                         start_new_session=True)
         self.thread = threading.Thread(target=self._read, daemon=True)

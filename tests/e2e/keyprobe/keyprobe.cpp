@@ -45,6 +45,11 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     KeyProbe probe;
-    probe.show();
+    // --full-screen: a program whose window goes full screen, as a player
+    // or a slide show does.
+    if (QApplication::arguments().contains(QStringLiteral("--full-screen")))
+        probe.showFullScreen();
+    else
+        probe.show();
     return QApplication::exec();
 }
