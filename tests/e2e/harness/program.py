@@ -51,9 +51,10 @@ CREATE_BUFFER = re.compile(r"wl_shm_pool[@#]\d+\.create_buffer\(new id wl_buffer
 class Program:
     """The quorlith binary, started on a desktop, with the desktop's
     environment and, where given, another PATH and more variables (env).
-    Its output goes to program-N.log in the artifacts."""
+    Its output goes to program-N.log in the artifacts; args are its
+    command-line arguments (it takes none, and must ignore them)."""
 
-    def __init__(self, desktop, binary, number, path=None, env=None):
+    def __init__(self, desktop, binary, number, path=None, env=None, args=()):
         self.desktop = desktop
         program_env = desktop.program_env()
         if path is not None:
@@ -61,7 +62,7 @@ class Program:
         env = dict(program_env, **(env or {}))
         self.log = desktop.artifacts / f"program-{number}.log"
         with open(self.log, "w") as out:
-            self.process = subprocess.Popen([binary], env=env, stdout=out, stderr=subprocess.STDOUT,
+            self.process = subprocess.Popen([binary, *args], env=env, stdout=out, stderr=subprocess.STDOUT,
                                             stdin=subprocess.DEVNULL, start_new_session=True)
         self.started = time.monotonic()
         self.pid = self.process.pid
