@@ -59,6 +59,8 @@ USER_PATH = "test_desktops.py"
 KEYBOARD = "test_keyboard.py"
 SWITCH_AS_SPLASH_ENDS = "test_switch_as_splash_ends.py"
 PLACEMENT = "test_placement.py"
+# The menus opened and closed all day natively, on each Wayland compositor.
+MENUS_ALL_DAY = "test_menus_all_day.py"
 
 OPENBOX = ("openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml")
 
@@ -78,7 +80,8 @@ DESKTOPS = {
     # GNOME on Xorg: mutter as the X11 window manager.
     "mutter-x11": Desktop("x11", ("mutter", "--x11", "--replace"), policies=(QUIET_WINDOWS_BELOW_FOCUS,),
                           path=(USER_PATH, KEYBOARD, SWITCH_AS_SPLASH_ENDS, PLACEMENT)),
-    "mutter": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,), path=(USER_PATH, KEYBOARD)),
+    "mutter": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,), path=(USER_PATH, KEYBOARD),
+                      suites={"menus_all_day_mutter": (MENUS_ALL_DAY,)}),
     "mutter-xwayland": Desktop("mutter", xwayland=True, path=(USER_PATH,)),
     # An output whose mode and rotation change while the program runs.
     "mutter-output-changes": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,),
@@ -87,7 +90,7 @@ DESKTOPS = {
     # fractional-scale protocol (Qt 6.5 and later, mutter 44 and later).
     "mutter-125": Desktop("mutter", scale=1.25, policies=(NEW_WINDOWS_TAKE_KEYBOARD,), requires="fractional_scale",
                           suites={"fractional_scale": ("test_fractional_scale.py",)}),
-    "kwin-wayland": Desktop("kwin-wayland", path=(USER_PATH,)),
+    "kwin-wayland": Desktop("kwin-wayland", path=(USER_PATH,), suites={"menus_all_day_kwin": (MENUS_ALL_DAY,)}),
     # KWin through XWayland where Xwayland pairs its windows with their
     # Wayland surfaces by the xwayland_shell_v1 protocol (Xwayland 23.1 and
     # later); older ones pair them by surface numbers, in a race that now
@@ -95,7 +98,7 @@ DESKTOPS = {
     "kwin-wayland-xwayland": Desktop("kwin-wayland", xwayland=True, policies=(KEEPS_MINIMISE,), path=(USER_PATH,),
                                      requires="xwayland_shell"),
     "weston": Desktop("weston", policies=(NEW_WINDOWS_TAKE_KEYBOARD, KEYBOARD_AFTER_CLOSE_ANIMATION),
-                      path=(USER_PATH, KEYBOARD)),
+                      path=(USER_PATH, KEYBOARD), suites={"menus_all_day_weston": (MENUS_ALL_DAY,)}),
     "weston-xwayland": Desktop("weston", xwayland=True,
                                policies=(FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION),
                                path=(USER_PATH,)),

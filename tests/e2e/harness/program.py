@@ -46,6 +46,11 @@ SPLASH_WIDTH, SPLASH_HEIGHT = 383, 374
 # in a protocol log; libwayland 1.23 and later write an object as
 # interface#id, earlier ones as interface@id.
 CREATE_BUFFER = re.compile(r"wl_shm_pool[@#]\d+\.create_buffer\(new id wl_buffer[@#]\d+, \d+, (\d+), (\d+),")
+# A surface's request for a frame callback, the callback's answer (an event:
+# no "->" before it) and the surface's end.
+SURFACE_FRAME = re.compile(r"-> wl_surface[@#](\d+)\.frame\(new id wl_callback[@#](\d+)\)")
+CALLBACK_DONE = re.compile(r"^\[[\d.]+\]\s+wl_callback[@#](\d+)\.done\(")
+SURFACE_DESTROY = re.compile(r"-> wl_surface[@#](\d+)\.destroy\(\)")
 
 
 class Program:
@@ -91,6 +96,25 @@ class Program:
         so far, in order, as its protocol log tells (a Wayland client: the
         desktop sets WAYLAND_DEBUG)."""
         return [(int(w), int(h)) for w, h in CREATE_BUFFER.findall(self.log.read_text(errors="replace"))]
+
+    def surface_ends(self):
+        """(surfaces destroyed, [the log's lines of those destroyed while a
+        frame callback they asked for had no answer yet]), as the protocol
+        log tells (a Wayland client: the desktop sets WAYLAND_DEBUG)."""
+        waiting, destroyed, unanswered = {}, 0, []
+        for line in self.log.read_text(errors="replace").splitlines():
+            if match := SURFACE_FRAME.search(line):
+                waiting[match.group(2)] = match.group(1)
+            elif match := CALLBACK_DONE.search(line):
+                waiting.pop(match.group(1), None)
+            elif match := SURFACE_DESTROY.search(line):
+                destroyed += 1
+                left = [callback for callback, surface in waiting.items() if surface == match.group(1)]
+                if left:
+                    unanswered.append(line.strip())
+                for callback in left:
+                    del waiting[callback]
+        return destroyed, unanswered
 
     def cpu_ticks(self):
         """Processor time used so far (user and system), in clock ticks."""
