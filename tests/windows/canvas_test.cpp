@@ -487,8 +487,7 @@ class CanvasX11Test : public QObject
 
 private slots:
     // Out of the taskbar and the pager, at its first show and when shown
-    // again (a window manager forgets the states of a window that was
-    // hidden).
+    // again (a window manager drops the states of a window it withdraws).
     void keptOutOfTaskbarAndPager()
     {
         auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -508,7 +507,14 @@ private slots:
                          QByteArray("no ").append(state).append(" on the canvas ").append(when).constData());
             }
             form.hide();
-            QTRY_VERIFY(!form.isVisible());
+            // Shown again only once the window manager has withdrawn it
+            // (ICCCM: WM_STATE Withdrawn or gone), or the states it drops
+            // from a withdrawn window could go after the new ones were set.
+            const xcb_atom_t wmState = atomNamed(connection, "WM_STATE");
+            QTRY_VERIFY([&] {
+                const std::vector<std::uint32_t> state = property32(connection, window, wmState);
+                return state.empty() || state[0] == 0;
+            }());
         }
     }
 };
