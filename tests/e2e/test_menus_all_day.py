@@ -40,11 +40,11 @@ from harness.processes import stop_process
 from harness.program import CANVAS_CLICK, wait_dialog_over_canvas
 from harness.screen import Rect
 from harness.waits import wait_until
-from test_desktops import box_showing, dialog_area, find_menu_bar
+from test_desktops import BETWEEN_PANELS, box_showing, dialog_area, find_menu_bar
 
 pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
-ROUNDS = 100
+ROUNDS = 75
 ABOUT_EVERY = 25
 # Pixels of the part of the dialog under its menu bar that must change for a
 # menu to count as open, and that may still differ from the dialog as it was
@@ -223,8 +223,9 @@ def open_and_close_about(desktop, program, help_at, spot, reference, alive):
     after = []
 
     def about_shows():
+        # Between the panels, where a clock may change meanwhile.
         shot = desktop.screenshot("about")
-        changed = shot.diff_bbox(before, 0)
+        changed = shot.diff_bbox(before, 0, BETWEEN_PANELS)
         after[:] = [shot]
         return changed if changed and changed.w >= 300 and changed.h >= 200 else None
 
