@@ -12,7 +12,8 @@ is where Qt 6.4.2's Wayland client destroyed that callback twice
 (`wl_proxy_unref: Assertion 'proxy->refcount > 0' failed`).
 
 Dying takes the compositor's answer and the hide to meet within
-microseconds, a few times in a thousand rounds; the moment that allows it
+microseconds, about once in 2,000 rounds on weston and mutter; the moment
+that allows it
 is in every program's protocol log (WAYLAND_DEBUG, which the desktops set):
 a surface destroyed while a frame callback it asked for has no answer yet.
 The test checks both: the program lives, and that moment never comes.
