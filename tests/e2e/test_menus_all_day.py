@@ -199,18 +199,22 @@ def run_rounds(desktop, quorlith, processors):
     elapsed = time.monotonic() - started
     print(f"{ROUNDS} rounds in {elapsed:.0f} s")
     alive("the rounds ended")
-    # Where the toolkit has the race, not one window gave up its surface
-    # while the compositor had still to answer a frame callback of it: the
+    # Where the toolkit has the race, no window gave up its surface while
+    # the compositor had still to answer a frame callback of it, unless the
+    # program had waited for the answer as long as it waits at most: the
     # moment the crash needs never came. (Later toolkits guard the callback,
     # and the program leaves the moment to them.)
     destroyed, unanswered = program.surface_ends()
+    early = [(line, age) for line, age in unanswered if age is None or age < FRAME_ANSWER_LIMIT_MS]
     qt = qt_version(program.process.args[0])
-    print(f"Qt {qt}: surfaces destroyed: {destroyed}, with a frame callback unanswered: {len(unanswered)}")
+    print(f"Qt {qt}: surfaces destroyed: {destroyed}, with a frame callback unanswered: {len(early)} "
+          f"(and {len(unanswered) - len(early)} after the compositor had not answered for "
+          f"{FRAME_ANSWER_LIMIT_MS} ms)")
     assert destroyed >= ROUNDS, f"the protocol log shows {destroyed} surfaces destroyed in {ROUNDS} rounds"
-    assert qt >= QT_GUARDING_FRAME_CALLBACKS or not unanswered, \
-        f"{len(unanswered)} of the {destroyed} surfaces destroyed had a frame callback the compositor had not " \
-        f"answered yet, the moment in which the toolkit's Wayland client may destroy that callback twice; the " \
-        f"first: {unanswered[:3]} (in {program.log})"
+    assert qt >= QT_GUARDING_FRAME_CALLBACKS or not early, \
+        f"{len(early)} of the {destroyed} surfaces destroyed had a frame callback the compositor had not " \
+        f"answered yet, asked for less than {FRAME_ANSWER_LIMIT_MS} ms before, the moment in which the " \
+        f"toolkit's Wayland client may destroy that callback twice; the first: {early[:3]} (in {program.log})"
 
 
 def open_and_close_about(desktop, program, help_at, spot, reference, alive):
@@ -241,6 +245,9 @@ def open_and_close_about(desktop, program, help_at, spot, reference, alive):
                f"({desktop.screenshot('about-not-closed').path})"
 
 
+# How long the program waits at most for the compositor's answer to a hiding
+# window's last frame (frameAnswerLimitMs in desktop/wayland/lastframe.h).
+FRAME_ANSWER_LIMIT_MS = 500
 # The first Qt whose Wayland client guards a window's frame callback with a
 # lock (6.4.3, and 6.5.0 on).
 QT_GUARDING_FRAME_CALLBACKS = (6, 4, 3)

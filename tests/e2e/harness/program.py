@@ -47,9 +47,11 @@ SPLASH_WIDTH, SPLASH_HEIGHT = 383, 374
 # interface#id, earlier ones as interface@id.
 CREATE_BUFFER = re.compile(r"wl_shm_pool[@#]\d+\.create_buffer\(new id wl_buffer[@#]\d+, \d+, (\d+), (\d+),")
 # A surface's request for a frame callback, the callback's answer (an event:
-# no "->" before it) and the surface's end.
+# no "->" before it; the log's time is padded with blanks to seven digits)
+# and the surface's end.
 SURFACE_FRAME = re.compile(r"-> wl_surface[@#](\d+)\.frame\(new id wl_callback[@#](\d+)\)")
-CALLBACK_DONE = re.compile(r"^\[[\d.]+\]\s+wl_callback[@#](\d+)\.done\(")
+CALLBACK_DONE = re.compile(r"^\[\s*[\d.]+\]\s+wl_callback[@#](\d+)\.done\(")
+LOG_TIME = re.compile(r"^\[\s*([\d.]+)\]")
 SURFACE_DESTROY = re.compile(r"-> wl_surface[@#](\d+)\.destroy\(\)")
 
 
@@ -98,20 +100,24 @@ class Program:
         return [(int(w), int(h)) for w, h in CREATE_BUFFER.findall(self.log.read_text(errors="replace"))]
 
     def surface_ends(self):
-        """(surfaces destroyed, [the log's lines of those destroyed while a
-        frame callback they asked for had no answer yet]), as the protocol
-        log tells (a Wayland client: the desktop sets WAYLAND_DEBUG)."""
+        """(surfaces destroyed, [(the log's line, milliseconds since the
+        callback was asked for) for each surface destroyed while a frame
+        callback it asked for had no answer yet]), as the protocol log
+        tells (a Wayland client: the desktop sets WAYLAND_DEBUG)."""
         waiting, destroyed, unanswered = {}, 0, []
         for line in self.log.read_text(errors="replace").splitlines():
+            stamp = LOG_TIME.match(line)
             if match := SURFACE_FRAME.search(line):
-                waiting[match.group(2)] = match.group(1)
+                waiting[match.group(2)] = (match.group(1), float(stamp.group(1)) if stamp else None)
             elif match := CALLBACK_DONE.search(line):
                 waiting.pop(match.group(1), None)
             elif match := SURFACE_DESTROY.search(line):
                 destroyed += 1
-                left = [callback for callback, surface in waiting.items() if surface == match.group(1)]
+                left = [callback for callback, (surface, _) in waiting.items() if surface == match.group(1)]
                 if left:
-                    unanswered.append(line.strip())
+                    asked = waiting[left[0]][1]
+                    age = float(stamp.group(1)) - asked if stamp and asked is not None else None
+                    unanswered.append((line.strip(), age))
                 for callback in left:
                     del waiting[callback]
         return destroyed, unanswered
