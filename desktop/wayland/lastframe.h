@@ -26,8 +26,8 @@ bool toolkitRacesFrameCallbacks();
 // is a frame at most where the compositor shows the window, events other
 // than the user's input are handled; the user's input waits for it. It waits
 // frameAnswerLimitMs at most, for a compositor that does not answer (a
-// window it does not show): mutter on two busy processors has taken 150 ms
-// to answer a window that lost the keyboard. A build that does not read
+// window it does not show): mutter on two busy processors has taken 150 ms,
+// and once more than 500 ms, to answer a window that lost the keyboard. A build that does not read
 // Qt's private interface (which alone can ask again) waits that long
 // whenever a callback waits.
 void answerLastFrameBeforeHiding();
