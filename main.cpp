@@ -8,6 +8,7 @@
 // display's frame rate; between slices the event loop handles the user.
 
 #include "app/startup.h"
+#include "app/toolkit.h"
 #include "canvas/form1.h"
 #include "desktop/desktop.h"
 #include "splash/splashsequence.h"
@@ -17,9 +18,10 @@
 
 #include <QApplication>
 
-int main(int argc, char *argv[])
+// The program takes no arguments (startToolkit() tells why).
+int main()
 {
-    QApplication app(argc, argv);
+    const auto app = startToolkit();
     QApplication::setApplicationName(QString::fromUtf8(quorlith::identity::title));
     QApplication::setApplicationVersion(QString::fromUtf8(quorlith::identity::version));
     // The name of the installed desktop entry: a Wayland compositor matches

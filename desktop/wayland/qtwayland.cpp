@@ -5,6 +5,7 @@
 
 #if QUORLITH_QT_PRIVATE
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformwindow.h>
 #endif
 
 namespace desktop::wayland {
@@ -41,6 +42,31 @@ wl_surface *qtSurface(QWindow *window)
 #else
     Q_UNUSED(window);
     return nullptr;
+#endif
+}
+
+const void *qtPlatformWindowAddress(QWindow *window)
+{
+#if QUORLITH_QT_PRIVATE
+    // Through the object's own table alone: no type of Qt's private
+    // interface is named, so the program links none of its symbols.
+    return window && window->handle() ? dynamic_cast<const void *>(window->handle()) : nullptr;
+#else
+    Q_UNUSED(window);
+    return nullptr;
+#endif
+}
+
+bool qtAskForUpdateAgain(QWindow *window)
+{
+#if QUORLITH_QT_PRIVATE
+    if (!window || !window->handle())
+        return false;
+    window->handle()->requestUpdate();
+    return true;
+#else
+    Q_UNUSED(window);
+    return false;
 #endif
 }
 

@@ -23,4 +23,16 @@ bool qtSurfacesKnown();
 // made here) or where qtSurfacesKnown is false.
 wl_surface *qtSurface(QWindow *window);
 
+// Where Qt's platform window for window lies in memory (the start of the
+// whole object, as dynamic_cast<const void *> tells of any object), to tell
+// the events Qt posts to it from the others: Qt's Wayland windows are
+// objects that Qt's other threads post calls to. Null before the window is
+// made, or where this build does not read Qt's private interface.
+const void *qtPlatformWindowAddress(QWindow *window);
+
+// Asks Qt's platform window once more for the update the window waits for
+// (QWindow::requestUpdate asks only once until the update comes). False
+// where this build cannot.
+bool qtAskForUpdateAgain(QWindow *window);
+
 } // namespace desktop::wayland

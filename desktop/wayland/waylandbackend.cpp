@@ -4,6 +4,7 @@
 // activates the window with it).
 
 #include "desktop/backend.h"
+#include "desktop/wayland/lastframe.h"
 
 #include <QWidget>
 
@@ -48,6 +49,8 @@ public:
     WaylandBackend()
         : m_activation(compositorOffers("xdg_activation_v1"))
     {
+        if (wayland::toolkitRacesFrameCallbacks())
+            wayland::answerLastFrameBeforeHiding();
     }
 
     // No taskbar protocol and no frame hints: the compositor decides.

@@ -145,11 +145,12 @@ def desktop(request, artifacts):
 def quorlith(desktop, binary):
     """Starts the program on the test's desktop: quorlith(), quorlith(path=FOLDER)
     to give it FOLDER as its PATH, quorlith(env={"LANG": ...}) to add to or
-    change its environment. Every program started is stopped after the test."""
+    change its environment, quorlith(args=[...]) to give it arguments. Every
+    program started is stopped after the test."""
     started = []
 
-    def start(path=None, env=None):
-        program = Program(desktop, binary, len(started) + 1, path, env)
+    def start(path=None, env=None, args=()):
+        program = Program(desktop, binary, len(started) + 1, path, env, args)
         started.append(program)
         return program
 

@@ -9,9 +9,16 @@ early; only a key that types a character closes it. The wait keeps no
 processor busy. The canvas is a borderless window named
 "Form1" over the whole screen at (0, 0), kept out of the taskbar, in the
 toolkit's light grey face colour everywhere until a run clears it.
+
+The program takes no arguments: the toolkit's own options given to it
+change nothing. Started where no window system can be reached it says so in
+one line and ends with status 1, leaving no core file; where one platform
+of the toolkit's list cannot start, the next one is used.
 """
 
 import os
+import resource
+import subprocess
 import threading
 import time
 
@@ -20,7 +27,7 @@ import pytest
 from PIL import ImageGrab
 
 from harness import matrix
-from harness.program import SPLASH_HEIGHT, SPLASH_WIDTH, START_TIMEOUT, start_to_canvas
+from harness.program import SPLASH_HEIGHT, SPLASH_WIDTH, START_TIMEOUT, start_to_canvas, wait_dialog_over_canvas
 from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, face_mask, is_face, is_red
 from harness.waits import holds_for, wait_until
 from harness.x11 import MapWatch, wait_window
@@ -436,3 +443,74 @@ def test_canvas_window(desktop, quorlith):
     for x, y in ((0, 0), (SCREEN_WIDTH - 1, 0), (0, SCREEN_HEIGHT - 1), (SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1),
                  (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)):
         assert shot.pixel(x, y) == canvas_colour, f"the colour at ({x}, {y}) is {shot.pixel(x, y)}"
+
+
+# --- no arguments, and no display -------------------------------------------------
+
+# A colour nothing of the program shows, for a style sheet given on the
+# command line.
+STYLESHEET_COLOUR = (255, 0, 255)
+
+
+@pytest.mark.parametrize("arguments", [
+    # The toolkit would start on a platform with no window at all, which
+    # only a kill ends.
+    ("-platform", "offscreen"),
+    # The toolkit would mirror every window: the menu bar's File at its
+    # right end.
+    ("-reverse",),
+    # The toolkit would read the file and paint every window magenta.
+    ("-stylesheet", "{stylesheet}"),
+    ("-platform", "offscreen", "-reverse", "-stylesheet", "{stylesheet}", "extra"),
+], ids=["platform", "reverse", "stylesheet", "all"])
+def test_arguments_change_nothing(desktop, quorlith, arguments):
+    stylesheet = desktop.artifacts / "magenta.qss"
+    stylesheet.write_text("* { background-color: #ff00ff; color: #ff00ff; }\n")
+    program = quorlith(args=[a.format(stylesheet=stylesheet) for a in arguments])
+    shot, _ = wait_dialog_over_canvas(desktop, program)
+    x11 = desktop.x11
+    inside = x11.geometry(x11.window_named("Pattern Maker"))
+    titles = shot.dark_runs(Rect(inside.x, inside.y, inside.w, 18))
+    assert len(titles) == 2 and titles[0] - inside.x < 40, \
+        f"the dialog's menu bar should show File at its left edge, then Help, but its titles are at {titles} " \
+        f"(the dialog's inside is {inside}; {shot.path})"
+    assert shot.count(STYLESHEET_COLOUR) == 0, f"the style sheet given as an argument was used ({shot.path})"
+
+
+def without_display(desktop):
+    """The desktop's environment with no display named in it."""
+    return {k: v for k, v in desktop.program_env().items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+
+
+@pytest.mark.parametrize("display", [
+    {},
+    {"DISPLAY": ":77"},
+    {"WAYLAND_DISPLAY": "nowhere", "QT_QPA_PLATFORM": "wayland"},
+    # Each platform of the list is tried in turn.
+    {"WAYLAND_DISPLAY": "nowhere", "DISPLAY": ":77", "QT_QPA_PLATFORM": "wayland;xcb"},
+    {"DISPLAY": ":77", "QT_QPA_PLATFORM": ""},
+], ids=["none", "x11-unreachable", "wayland-unreachable", "both-unreachable", "toolkit-default"])
+def test_no_display(desktop, binary, display):
+    """Where core dumps are on, a program that aborts leaves a core file in
+    its current folder: this one ends with status 1 and one line instead."""
+    folder = desktop.artifacts / "current-folder"
+    folder.mkdir()
+    env = dict(without_display(desktop), **display)
+
+    def core_dumps_on():
+        resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+
+    result = subprocess.run([binary], env=env, cwd=folder, capture_output=True, text=True, timeout=30,
+                            preexec_fn=core_dumps_on)
+    said = (result.stdout + result.stderr).strip().splitlines()
+    assert result.returncode == 1 and len(said) == 1 and "graphical desktop" in said[0], \
+        f"with {display or 'no display'} the program should say in one line that it needs a graphical desktop and " \
+        f"end with status 1, but it ended with {result.returncode} saying {said}"
+    assert not list(folder.iterdir()), f"the program left {list(folder.iterdir())} in its current folder"
+
+
+def test_next_platform_of_the_list(desktop, quorlith):
+    """A Wayland display that cannot be reached, first in the toolkit's
+    list: the program starts on the X server, the next one."""
+    program = quorlith(env={"WAYLAND_DISPLAY": "nowhere", "QT_QPA_PLATFORM": "wayland;xcb"})
+    wait_dialog_over_canvas(desktop, program)

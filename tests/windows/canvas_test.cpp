@@ -20,9 +20,12 @@
 #include <QWindow>
 
 #ifdef QUORLITH_X11
+#include "x11properties.h"
+
 #include <xcb/xcb.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -535,5 +538,61 @@ private slots:
     }
 };
 
-QUORLITH_WINDOW_TEST_MAIN(CanvasTest)
+#ifdef QUORLITH_X11
+// What the canvas asks of an X11 window manager: the test's entries on an X
+// server run these besides the rest.
+class CanvasX11Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Out of the taskbar and the pager, at its first show and when shown
+    // again (a window manager drops the states of a window it withdraws).
+    void keptOutOfTaskbarAndPager()
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY(x11 && x11->connection());
+        xcb_connection_t *connection = x11->connection();
+        const xcb_atom_t netWmState = atomNamed(connection, "_NET_WM_STATE");
+        Form1 form;
+        form.Form_Load();
+        for (const char *when : {"first shown", "shown again"}) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            const xcb_window_t window = xcb_window_t(form.winId());
+            for (const char *state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+                const xcb_atom_t wanted = atomNamed(connection, state);
+                const std::vector<std::uint32_t> states = property32(connection, window, netWmState);
+                QVERIFY2(std::find(states.begin(), states.end(), wanted) != states.end(),
+                         QByteArray("no ").append(state).append(" on the canvas ").append(when).constData());
+            }
+            form.hide();
+            // Shown again only once the window manager has withdrawn it
+            // (ICCCM: WM_STATE Withdrawn or gone), or the states it drops
+            // from a withdrawn window could go after the new ones were set.
+            const xcb_atom_t wmState = atomNamed(connection, "WM_STATE");
+            QTRY_VERIFY([&] {
+                const std::vector<std::uint32_t> state = property32(connection, window, wmState);
+                return state.empty() || state[0] == 0;
+            }());
+        }
+    }
+};
+#endif
+
+int main(int argc, char *argv[])
+{
+    useTestEnvironment();
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    CanvasTest test;
+    int status = QTest::qExec(&test, argc, argv);
+#ifdef QUORLITH_X11
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        CanvasX11Test x11;
+        status |= QTest::qExec(&x11, argc, argv);
+    }
+#endif
+    return status;
+}
 #include "canvas_test.moc"

@@ -1,5 +1,7 @@
 #include "testenv/testmain.h"
 
+#include "x11properties.h"
+
 #include "splash/frmsplash.h"
 #include "splash/splashsequence.h"
 #include "ui/clock.h"
@@ -67,29 +69,6 @@ frmSplash *findSplash()
             return splash;
     }
     return nullptr;
-}
-
-xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::uint16_t(qstrlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-// A window property of 32-bit items; empty when the window has none.
-std::vector<std::uint32_t> property32(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property)
-{
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ANY, 0, 64), nullptr);
-    std::vector<std::uint32_t> items;
-    if (reply && reply->format == 32) {
-        const auto *data = static_cast<const std::uint32_t *>(xcb_get_property_value(reply));
-        items.assign(data, data + xcb_get_property_value_length(reply) / sizeof(std::uint32_t));
-    }
-    std::free(reply);
-    return items;
 }
 
 bool splashVisible()

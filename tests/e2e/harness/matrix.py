@@ -77,6 +77,8 @@ USER_PATH = "test_desktops.py"
 KEYBOARD = "test_keyboard.py"
 SWITCH_AS_SPLASH_ENDS = "test_switch_as_splash_ends.py"
 PLACEMENT = "test_placement.py"
+# The menus opened and closed all day natively, on each Wayland compositor.
+MENUS_ALL_DAY = "test_menus_all_day.py"
 
 OPENBOX = ("openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml")
 # The configurations the tiling window managers start with: their own
@@ -102,7 +104,8 @@ DESKTOPS = {
     # GNOME on Xorg: mutter as the X11 window manager.
     "mutter-x11": Desktop("x11", ("mutter", "--x11", "--replace"), policies=(QUIET_WINDOWS_BELOW_FOCUS,),
                           path=(USER_PATH, KEYBOARD, SWITCH_AS_SPLASH_ENDS, PLACEMENT)),
-    "mutter": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,), path=(USER_PATH, KEYBOARD)),
+    "mutter": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,), path=(USER_PATH, KEYBOARD),
+                      suites={"menus_all_day_mutter": (MENUS_ALL_DAY,)}),
     "mutter-xwayland": Desktop("mutter", xwayland=True, path=(USER_PATH,)),
     # An output whose mode and rotation change while the program runs.
     "mutter-output-changes": Desktop("mutter", policies=(NEW_WINDOWS_TAKE_KEYBOARD,),
@@ -111,7 +114,7 @@ DESKTOPS = {
     # fractional-scale protocol (Qt 6.5 and later, mutter 44 and later).
     "mutter-125": Desktop("mutter", scale=1.25, policies=(NEW_WINDOWS_TAKE_KEYBOARD,), requires="fractional_scale",
                           suites={"fractional_scale": ("test_fractional_scale.py",)}),
-    "kwin-wayland": Desktop("kwin-wayland", path=(USER_PATH,)),
+    "kwin-wayland": Desktop("kwin-wayland", path=(USER_PATH,), suites={"menus_all_day_kwin": (MENUS_ALL_DAY,)}),
     # KWin through XWayland where Xwayland pairs its windows with their
     # Wayland surfaces by the xwayland_shell_v1 protocol (Xwayland 23.1 and
     # later); older ones pair them by surface numbers, in a race that now
@@ -123,7 +126,7 @@ DESKTOPS = {
                     path=(USER_PATH, KEYBOARD)),
     "sway-xwayland": Desktop("sway", xwayland=True, policies=(NO_KEYBOARD_OVER_FULL_SCREEN,), path=(USER_PATH,)),
     "weston": Desktop("weston", policies=(NEW_WINDOWS_TAKE_KEYBOARD, KEYBOARD_AFTER_CLOSE_ANIMATION),
-                      path=(USER_PATH, KEYBOARD)),
+                      path=(USER_PATH, KEYBOARD), suites={"menus_all_day_weston": (MENUS_ALL_DAY,)}),
     "weston-xwayland": Desktop("weston", xwayland=True,
                                policies=(FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION,
                                          PLACES_DIALOGS_ITSELF),

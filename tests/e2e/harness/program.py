@@ -46,14 +46,22 @@ SPLASH_WIDTH, SPLASH_HEIGHT = 383, 374
 # in a protocol log; libwayland 1.23 and later write an object as
 # interface#id, earlier ones as interface@id.
 CREATE_BUFFER = re.compile(r"wl_shm_pool[@#]\d+\.create_buffer\(new id wl_buffer[@#]\d+, \d+, (\d+), (\d+),")
+# A surface's request for a frame callback, the callback's answer (an event:
+# no "->" before it; the log's time is padded with blanks to seven digits)
+# and the surface's end.
+SURFACE_FRAME = re.compile(r"-> wl_surface[@#](\d+)\.frame\(new id wl_callback[@#](\d+)\)")
+CALLBACK_DONE = re.compile(r"^\[\s*[\d.]+\]\s+wl_callback[@#](\d+)\.done\(")
+LOG_TIME = re.compile(r"^\[\s*([\d.]+)\]")
+SURFACE_DESTROY = re.compile(r"-> wl_surface[@#](\d+)\.destroy\(\)")
 
 
 class Program:
     """The quorlith binary, started on a desktop, with the desktop's
     environment and, where given, another PATH and more variables (env).
-    Its output goes to program-N.log in the artifacts."""
+    Its output goes to program-N.log in the artifacts; args are its
+    command-line arguments (it takes none, and must ignore them)."""
 
-    def __init__(self, desktop, binary, number, path=None, env=None):
+    def __init__(self, desktop, binary, number, path=None, env=None, args=()):
         self.desktop = desktop
         program_env = desktop.program_env()
         if path is not None:
@@ -61,7 +69,8 @@ class Program:
         env = dict(program_env, **(env or {}))
         self.log = desktop.artifacts / f"program-{number}.log"
         with open(self.log, "w") as out:
-            self.process = subprocess.Popen(desktop.as_user([binary]), env=env, stdout=out, stderr=subprocess.STDOUT,
+            self.process = subprocess.Popen(desktop.as_user([binary, *args]), env=env, stdout=out,
+                                            stderr=subprocess.STDOUT,
                                             stdin=subprocess.DEVNULL, start_new_session=True)
         self.started = time.monotonic()
         self.pid = self.process.pid
@@ -90,6 +99,29 @@ class Program:
         so far, in order, as its protocol log tells (a Wayland client: the
         desktop sets WAYLAND_DEBUG)."""
         return [(int(w), int(h)) for w, h in CREATE_BUFFER.findall(self.log.read_text(errors="replace"))]
+
+    def surface_ends(self):
+        """(surfaces destroyed, [(the log's line, milliseconds since the
+        callback was asked for) for each surface destroyed while a frame
+        callback it asked for had no answer yet]), as the protocol log
+        tells (a Wayland client: the desktop sets WAYLAND_DEBUG)."""
+        waiting, destroyed, unanswered = {}, 0, []
+        for line in self.log.read_text(errors="replace").splitlines():
+            stamp = LOG_TIME.match(line)
+            if match := SURFACE_FRAME.search(line):
+                waiting[match.group(2)] = (match.group(1), float(stamp.group(1)) if stamp else None)
+            elif match := CALLBACK_DONE.search(line):
+                waiting.pop(match.group(1), None)
+            elif match := SURFACE_DESTROY.search(line):
+                destroyed += 1
+                left = [callback for callback, (surface, _) in waiting.items() if surface == match.group(1)]
+                if left:
+                    asked = waiting[left[0]][1]
+                    age = float(stamp.group(1)) - asked if stamp and asked is not None else None
+                    unanswered.append((line.strip(), age))
+                for callback in left:
+                    del waiting[callback]
+        return destroyed, unanswered
 
     def cpu_ticks(self):
         """Processor time used so far (user and system), in clock ticks."""
