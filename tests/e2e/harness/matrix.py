@@ -45,7 +45,7 @@ PLACES_DIALOGS_ITSELF = "places dialogs itself"
 QUIET_WINDOWS_BELOW_FOCUS = "quiet windows below the focus"
 
 # A window that maps over a full-screen one gets no keyboard, and a
-# program's request for it (xdg_activation_v1, _NET_ACTIVE_WINDOW) only marks
+# program's activation request for it (xdg_activation_v1, EWMH's) only marks
 # it urgent (sway, by its focus_on_window_activation default): the user
 # clicks into the window once before typing there.
 NO_KEYBOARD_OVER_FULL_SCREEN = "no keyboard over a full-screen window"

@@ -10,7 +10,7 @@
  * "ok" once the compositor has handled it (after a wl_display_roundtrip),
  * or with "error WHAT":
  *
- *   key SPEC        presses and releases a key, with modifiers held around
+ *   key CHORD       presses and releases a key, with modifiers held around
  *                   it: xkb keysym names joined by "+", such as "Escape",
  *                   "a", "alt+F4", "shift+Tab" (modifiers: ctrl, alt,
  *                   shift, super)
@@ -180,11 +180,11 @@ static void chord(struct input *input, const xkb_keycode_t *codes, int n)
         send_key(input, codes[i], 0);
 }
 
-static const char *key_command(struct input *input, char *spec)
+static const char *key_command(struct input *input, char *chord)
 {
     xkb_keycode_t codes[8];
     int n = 0;
-    for (char *part = strtok(spec, "+"); part; part = strtok(NULL, "+")) {
+    for (char *part = strtok(chord, "+"); part; part = strtok(NULL, "+")) {
         if (n == (int)(sizeof codes / sizeof codes[0]))
             return "too many keys";
         const char *modifier = modifier_key(part);
