@@ -180,11 +180,11 @@ static void chord(struct input *input, const xkb_keycode_t *codes, int n)
         send_key(input, codes[i], 0);
 }
 
-static const char *key_command(struct input *input, char *chord)
+static const char *key_command(struct input *input, char *names)
 {
     xkb_keycode_t codes[8];
     int n = 0;
-    for (char *part = strtok(chord, "+"); part; part = strtok(NULL, "+")) {
+    for (char *part = strtok(names, "+"); part; part = strtok(NULL, "+")) {
         if (n == (int)(sizeof codes / sizeof codes[0]))
             return "too many keys";
         const char *modifier = modifier_key(part);
