@@ -100,6 +100,7 @@ void Form1::Form_Load()
     // over panels, docks and taskbars; a window merely sized to the screen
     // stops at them on some desktops (and cannot place itself on Wayland).
     setWindowState(Qt::WindowFullScreen);
+    desktop::keepFullScreen(this);
     followScreen(screen);
     // Another monitor became the primary one: the canvas moves there.
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen *primary) {

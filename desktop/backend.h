@@ -19,7 +19,8 @@ public:
 
     virtual void keepOutOfTaskbar(QWidget *window) = 0;
     virtual void keepFixedDialogFrame(QWidget *window) = 0;
-    virtual void keepFrameless(QWidget *window) = 0;
+    virtual void markSplash(QWidget *window) = 0;
+    virtual void keepFullScreen(QWidget *window) = 0;
     virtual void markModal(QWidget *window) = 0;
     // userTime: the system's timestamp of the user's latest key press or
     // mouse button in the program, 0 while there was none.

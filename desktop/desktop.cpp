@@ -278,9 +278,14 @@ void belongTo(QWidget *window, QWidget *owner)
     new Owner(window, owner);
 }
 
-void keepFrameless(QWidget *window)
+void markSplash(QWidget *window)
 {
-    backend().keepFrameless(window);
+    backend().markSplash(window);
+}
+
+void keepFullScreen(QWidget *window)
+{
+    backend().keepFullScreen(window);
 }
 
 void markModal(QWidget *window)

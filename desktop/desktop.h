@@ -34,9 +34,13 @@ void keepFixedDialogFrame(QWidget *window);
 // (WM_TRANSIENT_FOR, xdg_toplevel's parent). Read as window shows.
 void belongTo(QWidget *window, QWidget *owner);
 
-// Asks for no frame or title bar of the system's on window, whatever its
-// type.
-void keepFrameless(QWidget *window);
+// Tells the system that window is the program's splash: a frameless window
+// of the splash type that belongs to no other window; before it is shown.
+void markSplash(QWidget *window);
+
+// Keeps window, shown in the full-screen state, over its whole screen
+// where the system maps it in that state elsewhere.
+void keepFullScreen(QWidget *window);
 
 // Tells the system that window, a box the program holds every other
 // window's input for, is modal to the program; before it is shown.

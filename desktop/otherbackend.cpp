@@ -20,7 +20,8 @@ public:
 
     void keepFixedDialogFrame(QWidget *) override { }
     // The toolkit's flags.
-    void keepFrameless(QWidget *) override { }
+    void markSplash(QWidget *) override { }
+    void keepFullScreen(QWidget *) override { }
     void markModal(QWidget *window) override { window->setWindowModality(Qt::ApplicationModal); }
 
     void bringToFront(QWidget *window, quint64) override

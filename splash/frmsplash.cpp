@@ -41,8 +41,8 @@ frmSplash::frmSplash(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     // Set after the window flags, which they may extend.
+    desktop::markSplash(this);
     desktop::keepOutOfTaskbar(this);
-    desktop::keepFrameless(this);
 
     QScreen *screen = QGuiApplication::primaryScreen();
     const ui::TwipScale scale(ui::twipsPerPixel(screen));

@@ -58,7 +58,9 @@ public:
     void keepFixedDialogFrame(QWidget *) override { }
     // A frameless window has no decoration of the toolkit's, and the
     // compositor draws none on a window of a client that draws its own.
-    void keepFrameless(QWidget *) override { }
+    void markSplash(QWidget *) override { }
+    // The compositor configures a full-screen window to its output's size.
+    void keepFullScreen(QWidget *) override { }
     // Modal to the toolkit, which shows it with an activation request; the
     // box belongs to its owner (xdg_toplevel's parent), over which the
     // compositor keeps it.

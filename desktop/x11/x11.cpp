@@ -27,6 +27,7 @@ constexpr std::uint32_t mwmDecorationTitle = 1u << 3;
 constexpr std::uint32_t mwmDecorationMenu = 1u << 4;
 
 constexpr std::uint32_t netWmStateAdd = 1;
+constexpr std::uint32_t netWmStateRemove = 0;
 constexpr std::uint32_t sourceApplication = 1;
 
 xcb_connection_t *connection()
@@ -87,6 +88,25 @@ xcb_window_t inputFocus(xcb_connection_t *connection)
 
 } // namespace
 
+namespace {
+// Asks the window manager to change a mapped window's state (EWMH's
+// _NET_WM_STATE client message, from an application).
+void sendNetWmState(xcb_connection_t *c, xcb_window_t id, std::uint32_t action, xcb_atom_t first, xcb_atom_t second)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = internAtom(c, "_NET_WM_STATE");
+    message.data.data32[0] = action;
+    message.data.data32[1] = first;
+    message.data.data32[2] = second;
+    message.data.data32[3] = sourceApplication;
+    xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+}
+} // namespace
+
 void addNetWmStates(QWidget *window, std::initializer_list<const char *> states)
 {
     xcb_connection_t *c = connection();
@@ -109,17 +129,30 @@ void addNetWmStates(QWidget *window, std::initializer_list<const char *> states)
                         atoms.data());
 
     // A mapped window's state belongs to the window manager: ask it.
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = id;
-    message.type = netWmState;
-    message.data.data32[0] = netWmStateAdd;
-    message.data.data32[1] = wanted[0];
-    message.data.data32[2] = wanted.size() > 1 ? wanted[1] : xcb_atom_t(XCB_ATOM_NONE);
-    message.data.data32[3] = sourceApplication;
-    xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&message));
+    sendNetWmState(c, id, netWmStateAdd, wanted[0], wanted.size() > 1 ? wanted[1] : xcb_atom_t(XCB_ATOM_NONE));
+    xcb_flush(c);
+}
+
+void renewNetWmState(QWidget *window, const char *state)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const xcb_atom_t atom = internAtom(c, state);
+    sendNetWmState(c, id, netWmStateRemove, atom, XCB_ATOM_NONE);
+    sendNetWmState(c, id, netWmStateAdd, atom, XCB_ATOM_NONE);
+    xcb_flush(c);
+}
+
+void setWindowType(QWidget *window, const char *type)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    const xcb_atom_t atom = internAtom(c, type);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), internAtom(c, "_NET_WM_WINDOW_TYPE"),
+                        XCB_ATOM_ATOM, 32, 1, &atom);
     xcb_flush(c);
 }
 
@@ -145,11 +178,6 @@ void setFixedDialogMotifHints(QWidget *window)
 {
     setMotifHints(window, {mwmHintsFunctions | mwmHintsDecorations, mwmFunctionMove | mwmFunctionClose,
                            mwmDecorationBorder | mwmDecorationTitle | mwmDecorationMenu, 0, 0});
-}
-
-void setFramelessMotifHints(QWidget *window)
-{
-    setMotifHints(window, {mwmHintsDecorations, 0, 0, 0, 0});
 }
 
 bool supports(const char *atom)

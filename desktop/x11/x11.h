@@ -20,11 +20,16 @@ namespace desktop::x11 {
 // and by a client message when it is mapped.
 void addNetWmStates(QWidget *window, std::initializer_list<const char *> states);
 
+// Asks the window manager for the named _NET_WM_STATE of a mapped window
+// anew: to remove it, then to add it again.
+void renewNetWmState(QWidget *window, const char *state);
+
+// Writes window's _NET_WM_WINDOW_TYPE: the one named type.
+void setWindowType(QWidget *window, const char *type);
+
 // Motif hints for a fixed dialog: title bar with menu and close, no
 // minimise or maximise, no resizing.
 void setFixedDialogMotifHints(QWidget *window);
-// Motif hints for a window without any decoration of the window manager's.
-void setFramelessMotifHints(QWidget *window);
 
 // True when the window manager lists the atom in _NET_SUPPORTED.
 bool supports(const char *atom);

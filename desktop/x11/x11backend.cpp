@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -223,6 +224,50 @@ private:
     bool m_done = false;
 };
 
+// Asks for the full-screen state anew when the window manager moves a
+// window in that state elsewhere than over its screen: a window manager may
+// size a new window to its screen for the state and then place it by its
+// ordinary rules (awesome's default rules move every new window into the
+// work area, below its bar); the state asked for again by EWMH's message, on
+// the mapped window, it applies as such. Asked at most once per showing, so
+// that the program never argues with a window manager that keeps it there.
+class FullScreenKeeper : public QObject
+{
+public:
+    explicit FullScreenKeeper(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            m_asked = false;
+        } else if (event->type() == QEvent::Move && !m_asked && m_window->isVisible() && misplaced()) {
+            m_asked = true;
+            x11::renewNetWmState(m_window, "_NET_WM_STATE_FULLSCREEN");
+        }
+        return false;
+    }
+
+private:
+    bool misplaced() const
+    {
+        const QScreen *screen = m_window->screen();
+        if (!screen || !m_window->isFullScreen() || m_window->devicePixelRatio() != 1.0
+            || !x11::hasNetWmState(m_window, "_NET_WM_STATE_FULLSCREEN"))
+            return false;
+        const std::optional<QPoint> position = x11::rootPosition(m_window);
+        return position && *position != screen->geometry().topLeft();
+    }
+
+    QWidget *m_window;
+    bool m_asked = false;
+};
+
 // How long, in milliseconds, a compositor may take to show the first frame
 // of a new full-screen X window through Xwayland, with the machine busy: the
 // bounded wait of afterFrameAfterMap, several times what it takes.
@@ -249,12 +294,20 @@ public:
         new OnEvent(window, QEvent::Show, &x11::setFixedDialogMotifHints);
     }
 
-    void keepFrameless(QWidget *window) override
+    void markSplash(QWidget *window) override
     {
-        // The toolkit writes no Motif hints on a window of some types (a
-        // splash), which window managers then decorate as any other.
-        new OnEvent(window, QEvent::Show, &x11::setFramelessMotifHints);
+        // The toolkit makes a window of the splash type transient for the
+        // program's leader window and writes no Motif hints on it; window
+        // managers that take any transient window for a dialog decorate it
+        // as one (awesome's default rules give every dialog a title bar).
+        // To the toolkit the splash is a plain frameless window: it writes
+        // Motif hints for no decoration and no WM_TRANSIENT_FOR; the splash
+        // type is written at each show, before the window maps.
+        window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+        new OnEvent(window, QEvent::Show, [](QWidget *w) { x11::setWindowType(w, "_NET_WM_WINDOW_TYPE_SPLASH"); });
     }
+
+    void keepFullScreen(QWidget *window) override { new FullScreenKeeper(window); }
 
     void markModal(QWidget *window) override
     {

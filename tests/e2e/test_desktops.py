@@ -24,8 +24,8 @@ import pytest
 from PIL import Image
 
 from harness import accessibility, matrix
-from harness.matrix import (FRAME_AT_REQUESTED_POSITION, KEEPS_MINIMISE, KEYBOARD_AFTER_CLOSE_ANIMATION,
-                            PLACES_DIALOGS_ITSELF)
+from harness.matrix import (DECORATES_EVERY_WINDOW, FRAME_AT_REQUESTED_POSITION, KEEPS_MINIMISE,
+                            KEYBOARD_AFTER_CLOSE_ANIMATION, PLACES_DIALOGS_ITSELF)
 from harness.program import CANVAS_CLICK, RING_LEAST, RING_MOST, SPLASH_HEIGHT, SPLASH_WIDTH, START_TIMEOUT, \
     click_into, find_splash_picture, type_ring_and_ready, wait_dialog_over_canvas
 from harness.screen import SCREEN_HEIGHT, SCREEN_WIDTH, Rect, Shot, ring_only as ring_around, without
@@ -92,7 +92,8 @@ def check_splash(desktop, program, background):
     shot, pic = seen
     print(f"splash picture: {pic}")
 
-    # Nothing more of the window one pixel further out: the pixels there
+    # Nothing more of the window one pixel further out (two, where the
+    # window manager draws a border round every window): the pixels there
     # are the desktop's as they were before the program started (no wider
     # frame, no title bar).
     # A 1-pixel frame: the pixels around the picture are a line of one
@@ -105,13 +106,14 @@ def check_splash(desktop, program, background):
     assert max(line) > 40 and np.mean(in_line) >= 0.9, \
         f"the splash picture {pic} should have a visible 1-pixel frame, but the pixels around it are " \
         f"{int(in_line.sum())} of {len(in_line)} in the colour {line} ({shot.path})"
-    xs, ys = ring_pixels(pic.grown(1))
+    border = 1 if desktop.has(DECORATES_EVERY_WINDOW) else 0
+    xs, ys = ring_pixels(pic.grown(1 + border))
     keep = without(desktop.pointer_area(), xs, ys)
     changed = drawn_over(shot.pixels[ys, xs], background.pixels[ys, xs])[keep]
     assert np.mean(changed) <= 0.05, \
         f"outside the splash's 1-pixel frame {int(changed.sum())} of {len(changed)} pixels differ from the desktop " \
         f"(a wider frame or a title bar?) ({shot.path})"
-    band = Rect(pic.x, pic.y - 24, pic.w, 22)
+    band = Rect(pic.x, pic.y - 24 - border, pic.w, 22)
     above, _, _ = shot.area(band)
     under, _, _ = background.area(band)
     assert np.mean(drawn_over(above, under)) <= 0.05, \
@@ -173,8 +175,12 @@ def check_canvas_window(desktop):
     geometry = x11.geometry(canvas)
     assert geometry == (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT), \
         f"the canvas should cover the {SCREEN_WIDTH}x{SCREEN_HEIGHT} screen at (0, 0), but it is {geometry}"
+    # Its inside covers the screen (above), with no frame drawn; a window
+    # manager that decorates every window may still report the frame it
+    # draws when the window is not full screen.
     extents = x11.frame_extents(canvas)
-    assert extents in (None, (0, 0, 0, 0)), f"the canvas should have no frame, but its frame extents are {extents}"
+    assert extents in (None, (0, 0, 0, 0)) or desktop.has(DECORATES_EVERY_WINDOW), \
+        f"the canvas should have no frame, but its frame extents are {extents}"
     expect_out_of_taskbar(x11, canvas, "the canvas")
 
 

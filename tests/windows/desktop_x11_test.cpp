@@ -206,7 +206,7 @@ private slots:
     // What a window manager reads as a window maps: a box the program holds
     // the input for is modal by EWMH's state, not to the toolkit (which
     // would ask for its activation); a window that belongs to another is
-    // transient for it; a frameless window asks for no decoration.
+    // transient for it.
     void windowHints()
     {
         QWidget owner;
@@ -217,7 +217,6 @@ private slots:
         box.resize(100, 50);
         desktop::markModal(&box);
         desktop::belongTo(&box, &owner);
-        desktop::keepFrameless(&box);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         m_other.sync();
@@ -225,10 +224,6 @@ private slots:
         const std::vector<std::uint32_t> states = m_other.property32(&box, "_NET_WM_STATE");
         QVERIFY(std::find(states.begin(), states.end(), m_other.atom("_NET_WM_STATE_MODAL")) != states.end());
         QCOMPARE(m_other.property32(&box, "WM_TRANSIENT_FOR"), std::vector<std::uint32_t>{std::uint32_t(owner.winId())});
-        const std::vector<std::uint32_t> motif = m_other.property32(&box, "_MOTIF_WM_HINTS");
-        QVERIFY(motif.size() >= 3);
-        QCOMPARE(motif[0] & 0x2u, 0x2u);
-        QCOMPARE(motif[2], 0u);
     }
 
     void activationRefused()

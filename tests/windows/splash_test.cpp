@@ -229,8 +229,10 @@ private slots:
         frmSplash splash;
         const Qt::WindowFlags flags = splash.windowFlags();
         QVERIFY(splash.windowTitle().isEmpty());
-        // A splash window, which window managers float undecorated.
-        QCOMPARE(splash.windowType(), Qt::SplashScreen);
+        // A splash window, which window managers float undecorated: on X11
+        // a plain window to the toolkit, whose type the X11 tests read.
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QCOMPARE(splash.windowType(), Qt::SplashScreen);
         QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
         for (Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
                                     Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
@@ -431,7 +433,9 @@ private slots:
 
     // On X11 the window manager is asked for no decoration at all (Motif
     // hints: decorations 0), which every window manager honours, to keep
-    // the window off the taskbar, and is told it is a splash (EWMH).
+    // the window off the taskbar, and is told it is a splash (EWMH) that
+    // belongs to no other window (window managers that take a transient
+    // window for a dialog give it a title bar).
     void x11WindowManagerHints()
     {
         auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -458,6 +462,7 @@ private slots:
             = property32(connection, window, atomNamed(connection, "_NET_WM_WINDOW_TYPE"));
         QVERIFY(!types.empty());
         QCOMPARE(types[0], atomNamed(connection, "_NET_WM_WINDOW_TYPE_SPLASH"));
+        QVERIFY(property32(connection, window, XCB_ATOM_WM_TRANSIENT_FOR).empty());
     }
 };
 

@@ -36,7 +36,8 @@ KEYBOARD_AFTER_CLOSE_ANIMATION = "keyboard after close animation"
 
 # The window manager places a window that belongs to another (a dialog of
 # it) by its own rule, whatever position the window asks for: weston's
-# window manager for XWayland, from where it has the parent in X.
+# window manager for XWayland, from where it has the parent in X; awesome's
+# default rules, where no window overlaps another.
 PLACES_DIALOGS_ITSELF = "places dialogs itself"
 
 # A window that maps without the keyboard is stacked just below the window
@@ -55,7 +56,15 @@ NO_KEYBOARD_OVER_FULL_SCREEN = "no keyboard over a full-screen window"
 # went to, and must not ask for it.
 FULL_SCREEN_TAKES_KEYBOARD = "full screen takes the keyboard"
 
-POLICIES = (KEEPS_MINIMISE, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION,
+# The window manager decorates every window it manages by its own rules,
+# whatever the window's type or Motif hints ask: a 1-pixel border round
+# every one, which the splash shows around its own frame (awesome's default
+# rules, bspwm); a title bar on ordinary windows, which it reports in
+# _NET_FRAME_EXTENTS also while a window is full screen and drawn without
+# it (awesome).
+DECORATES_EVERY_WINDOW = "decorates every window"
+
+POLICIES = (KEEPS_MINIMISE, DECORATES_EVERY_WINDOW, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION,
             QUIET_WINDOWS_BELOW_FOCUS, PLACES_DIALOGS_ITSELF, NO_KEYBOARD_OVER_FULL_SCREEN,
             FULL_SCREEN_TAKES_KEYBOARD)
 
@@ -99,6 +108,11 @@ DESKTOPS = {
     # A tiling window manager in its default configuration (configs/).
     "i3": Desktop("x11", ("i3", "-c", str(CONFIGS / "i3.config")), policies=(FRAME_AT_REQUESTED_POSITION,),
                   path=(USER_PATH,)),
+    # A tiling window manager with its default configuration (Debian's
+    # rc.lua, which gives every window a border and every dialog a title bar).
+    "awesome": Desktop("x11", ("awesome",), policies=(DECORATES_EVERY_WINDOW, PLACES_DIALOGS_ITSELF),
+                       path=(USER_PATH,)),
+    "bspwm": Desktop("x11", ("bspwm",), path=(USER_PATH,)),
     # An X server with no window manager: a kiosk, a bare session.
     "no-window-manager": Desktop("x11", (), suites={"no_window_manager": ("test_no_window_manager.py",)}),
     # GNOME on Xorg: mutter as the X11 window manager.
