@@ -203,6 +203,37 @@ bool windowManagerRunning()
     return owned;
 }
 
+std::string windowManagerName()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return {};
+    // EWMH: the root names a window of the window manager's, which names
+    // itself, and names itself too (a stale property names a window that
+    // no longer does).
+    const auto windowIn = [c](xcb_window_t window) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, internAtom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+            nullptr);
+        xcb_window_t found = XCB_NONE;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+            found = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
+        std::free(reply);
+        return found;
+    };
+    const xcb_window_t check = windowIn(rootOf(c));
+    if (check == XCB_NONE || windowIn(check) != check)
+        return {};
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, check, internAtom(c, "_NET_WM_NAME"), internAtom(c, "UTF8_STRING"), 0, 64), nullptr);
+    std::string name;
+    if (reply && reply->format == 8)
+        name.assign(static_cast<const char *>(xcb_get_property_value(reply)),
+                    std::size_t(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    return name;
+}
+
 bool isXWayland()
 {
     xcb_connection_t *c = connection();

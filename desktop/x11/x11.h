@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string>
 
 class QPoint;
 
@@ -38,6 +39,10 @@ bool supports(const char *atom);
 // screen's WM_Sn selection (ICCCM 4.3). Without one, nobody gives a new
 // window the keyboard, and a client moves the focus itself.
 bool windowManagerRunning();
+
+// The name the window manager gives itself (EWMH's _NET_WM_NAME of its
+// _NET_SUPPORTING_WM_CHECK window); empty when it gives none.
+std::string windowManagerName();
 
 // True when the X server is a Wayland compositor's Xwayland: it announces
 // the XWAYLAND extension (Xwayland 23.1 and later) or, before, names its

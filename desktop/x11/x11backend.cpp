@@ -268,6 +268,48 @@ private:
     bool m_asked = false;
 };
 
+// True when window is a dialog of a shown full-screen window, directly or
+// through dialogs of it.
+bool belongsToFullScreenWindow(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    for (const QWindow *owner = handle ? handle->transientParent() : nullptr; owner; owner = owner->transientParent()) {
+        if (owner->isVisible() && (owner->windowStates() & Qt::WindowFullScreen))
+            return true;
+    }
+    return false;
+}
+
+// bspwm stacks by layers alone: every floating window (a dialog) lies below
+// a full-screen window of its layer, and a full-screen window above the one
+// that takes the focus leaves full screen. No standard hint keeps a dialog
+// above the window it belongs to there (ICCCM's WM_TRANSIENT_FOR and EWMH's
+// stacking order, which the other window managers follow): on bspwm each
+// window that belongs to a full-screen window asks for the above layer
+// (_NET_WM_STATE_ABOVE) as it maps. bspwm puts a new floating window in the
+// layer of the window with the focus, so a box over such a dialog is there
+// too.
+class AboveFullScreenWindows : public QObject
+{
+public:
+    explicit AboveFullScreenWindows(QObject *parent)
+        : QObject(parent)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *window = static_cast<QWidget *>(watched);
+            if (window->isWindow() && belongsToFullScreenWindow(window))
+                x11::addNetWmStates(window, {"_NET_WM_STATE_ABOVE"});
+        }
+        return false;
+    }
+};
+
 // How long, in milliseconds, a compositor may take to show the first frame
 // of a new full-screen X window through Xwayland, with the machine busy: the
 // bounded wait of afterFrameAfterMap, several times what it takes.
@@ -280,6 +322,8 @@ public:
         : m_activeWindowMessage(x11::supports("_NET_ACTIVE_WINDOW"))
         , m_xwayland(x11::isXWayland())
     {
+        if (x11::windowManagerName() == "bspwm")
+            new AboveFullScreenWindows(qApp);
     }
 
     void keepOutOfTaskbar(QWidget *window) override
@@ -430,13 +474,6 @@ public:
     }
 
 private:
-    static bool belongsToFullScreenWindow(const QWidget *window)
-    {
-        const QWindow *handle = window->windowHandle();
-        const QWindow *owner = handle ? handle->transientParent() : nullptr;
-        return owner && owner->isVisible() && (owner->windowStates() & Qt::WindowFullScreen);
-    }
-
     void activate(QWidget *window, quint64 userTime)
     {
         // Where the keyboard is in another program, the request carries the

@@ -27,7 +27,8 @@ KEEPS_MINIMISE = "keeps minimise"
 # the user's way must not ask for it, and cannot stop it.
 NEW_WINDOWS_TAKE_KEYBOARD = "new windows take the keyboard"
 # The window manager puts a window's frame, not its inside, where a program
-# asks (it ignores the window's gravity): weston's X11 window manager.
+# asks (it ignores the window's gravity): weston's X11 window manager, i3,
+# bspwm (its frame is its border).
 FRAME_AT_REQUESTED_POSITION = "frame at requested position"
 # The keyboard goes to the next window only when the desktop's animation of
 # a closing window ends (about a second), and keys typed before are dropped:
@@ -37,7 +38,8 @@ KEYBOARD_AFTER_CLOSE_ANIMATION = "keyboard after close animation"
 # The window manager places a window that belongs to another (a dialog of
 # it) by its own rule, whatever position the window asks for: weston's
 # window manager for XWayland, from where it has the parent in X; awesome's
-# default rules, where no window overlaps another.
+# default rules, where no window overlaps another; bspwm, which centres every
+# dialog.
 PLACES_DIALOGS_ITSELF = "places dialogs itself"
 
 # A window that maps without the keyboard is stacked just below the window
@@ -112,7 +114,11 @@ DESKTOPS = {
     # rc.lua, which gives every window a border and every dialog a title bar).
     "awesome": Desktop("x11", ("awesome",), policies=(DECORATES_EVERY_WINDOW, PLACES_DIALOGS_ITSELF),
                        path=(USER_PATH,)),
-    "bspwm": Desktop("x11", ("bspwm",), path=(USER_PATH,)),
+    # A tiling window manager that stacks by layers alone, with no
+    # configuration of its own (no bspwmrc: its defaults).
+    "bspwm": Desktop("x11", ("bspwm",),
+                     policies=(DECORATES_EVERY_WINDOW, FRAME_AT_REQUESTED_POSITION, PLACES_DIALOGS_ITSELF),
+                     path=(USER_PATH,)),
     # An X server with no window manager: a kiosk, a bare session.
     "no-window-manager": Desktop("x11", (), suites={"no_window_manager": ("test_no_window_manager.py",)}),
     # GNOME on Xorg: mutter as the X11 window manager.
