@@ -49,13 +49,13 @@ def test_splash_leaves_another_program_its_keyboard(desktop, quorlith, keyprobe)
     # Where the compositor gives every new window the keyboard, whoever asks
     # (its policy), the program must not ask for it.
     if desktop.has(NEW_WINDOWS_TAKE_KEYBOARD):
-        expect_no_activation_asked(program)
+        expect_no_activation_asked(desktop, program)
         confirm_new_windows_take_keyboard(desktop, probe, keyprobe)
         return
     # Where the compositor gives a window that goes full screen the keyboard
     # (its policy), the canvas takes it: the program must not ask for it.
     if desktop.has(FULL_SCREEN_TAKES_KEYBOARD):
-        expect_no_activation_asked(program)
+        expect_no_activation_asked(desktop, program)
         confirm_full_screen_takes_keyboard(desktop, probe, keyprobe)
         return
     desktop.type("b")
@@ -70,9 +70,20 @@ def test_splash_leaves_another_program_its_keyboard(desktop, quorlith, keyprobe)
         come_back_to_dialog(desktop, program)
 
 
-def expect_no_activation_asked(program):
-    """The program asked for no activation once the keyboard had left it
-    (its protocol log)."""
+def expect_no_activation_asked(desktop, program):
+    """The program asked for no activation once the keyboard had left it:
+    on Wayland none in its protocol log; on X11 the canvas, the first window
+    to map after the user left, maps as a window that wants no focus (a
+    user time of 0: EWMH's word for it), which the window manager overrules
+    by its own rule. The dialog may follow as any window of a program that
+    has the keyboard: by then the window manager gave it the canvas."""
+    if desktop.x11:
+        x11 = desktop.x11
+        canvas = x11.window_named("Form1")
+        assert canvas, f'no X11 window named "Form1"; windows: {x11.window_names()}'
+        time = x11.prop(canvas, "_NET_WM_USER_TIME")
+        assert time == "0", f'the canvas should map with a user time of 0, but it has "{time}"'
+        return
     log = program.log.read_text(errors="replace").splitlines()
     left = next((i for i, line in enumerate(log) if KEYBOARD_LEAVE.search(line)), None)
     assert left is not None, f"the program's protocol log shows no keyboard leaving it ({program.log})"

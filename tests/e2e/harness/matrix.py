@@ -23,7 +23,8 @@ from pathlib import Path
 # windows without a parent window.
 KEEPS_MINIMISE = "keeps minimise"
 # The compositor gives the keyboard to every new window by its own rule,
-# whoever asks for it (weston 10, mutter 43), so a program that keeps out of
+# whoever asks for it (weston 10, mutter 43; awesome's default rules and
+# bspwm, whatever the window's user time), so a program that keeps out of
 # the user's way must not ask for it, and cannot stop it.
 NEW_WINDOWS_TAKE_KEYBOARD = "new windows take the keyboard"
 # The window manager puts a window's frame, not its inside, where a program
@@ -53,7 +54,8 @@ QUIET_WINDOWS_BELOW_FOCUS = "quiet windows below the focus"
 # clicks into the window once before typing there.
 NO_KEYBOARD_OVER_FULL_SCREEN = "no keyboard over a full-screen window"
 # A window that goes full screen takes the keyboard by the compositor's own
-# rule, whoever has it, and hides the other windows of its workspace (sway):
+# rule, whoever has it, and hides the other windows of its workspace (sway,
+# i3):
 # the program's full-screen canvas takes it from another program the user
 # went to, and must not ask for it.
 FULL_SCREEN_TAKES_KEYBOARD = "full screen takes the keyboard"
@@ -108,17 +110,18 @@ DESKTOPS = {
     "kwin-x11": Desktop("x11", ("kwin_x11",), policies=(KEEPS_MINIMISE, QUIET_WINDOWS_BELOW_FOCUS),
                         path=(USER_PATH, KEYBOARD, SWITCH_AS_SPLASH_ENDS, PLACEMENT)),
     # A tiling window manager in its default configuration (configs/).
-    "i3": Desktop("x11", ("i3", "-c", str(CONFIGS / "i3.config")), policies=(FRAME_AT_REQUESTED_POSITION,),
-                  path=(USER_PATH,)),
+    "i3": Desktop("x11", ("i3", "-c", str(CONFIGS / "i3.config")), policies=(FRAME_AT_REQUESTED_POSITION, FULL_SCREEN_TAKES_KEYBOARD),
+                  path=(USER_PATH, KEYBOARD, PLACEMENT)),
     # A tiling window manager with its default configuration (Debian's
     # rc.lua, which gives every window a border and every dialog a title bar).
-    "awesome": Desktop("x11", ("awesome",), policies=(DECORATES_EVERY_WINDOW, PLACES_DIALOGS_ITSELF),
-                       path=(USER_PATH,)),
+    "awesome": Desktop("x11", ("awesome",), policies=(DECORATES_EVERY_WINDOW, PLACES_DIALOGS_ITSELF, NEW_WINDOWS_TAKE_KEYBOARD),
+                       path=(USER_PATH, KEYBOARD, PLACEMENT)),
     # A tiling window manager that stacks by layers alone, with no
     # configuration of its own (no bspwmrc: its defaults).
     "bspwm": Desktop("x11", ("bspwm",),
-                     policies=(DECORATES_EVERY_WINDOW, FRAME_AT_REQUESTED_POSITION, PLACES_DIALOGS_ITSELF),
-                     path=(USER_PATH,)),
+                     policies=(DECORATES_EVERY_WINDOW, FRAME_AT_REQUESTED_POSITION, PLACES_DIALOGS_ITSELF,
+                               NEW_WINDOWS_TAKE_KEYBOARD),
+                     path=(USER_PATH, KEYBOARD)),
     # An X server with no window manager: a kiosk, a bare session.
     "no-window-manager": Desktop("x11", (), suites={"no_window_manager": ("test_no_window_manager.py",)}),
     # GNOME on Xorg: mutter as the X11 window manager.
