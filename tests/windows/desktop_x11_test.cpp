@@ -9,6 +9,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QDialog>
+#include <QScreen>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,9 +103,66 @@ public:
     // Returns once the X server has carried out this client's requests.
     void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
 
+    // Moves window, as a window manager does.
+    void move(QWidget *window, int x, int y)
+    {
+        const std::uint32_t position[2] = {std::uint32_t(x), std::uint32_t(y)};
+        xcb_configure_window(m_c, xcb_window_t(window->winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+        sync();
+    }
+
+    // From now on, hears the requests clients send the window manager on
+    // the root window (EWMH's client messages).
+    void listenOnRoot()
+    {
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_c, xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root, XCB_CW_EVENT_MASK,
+                                     &mask);
+        sync();
+    }
+
+    // The _NET_WM_STATE requests for window heard since forgetRequests(),
+    // each as its action (0 remove, 1 add) and first state.
+    std::vector<std::pair<std::uint32_t, xcb_atom_t>> stateRequests(QWidget *window)
+    {
+        hearRequests();
+        std::vector<std::pair<std::uint32_t, xcb_atom_t>> requests;
+        for (const StateRequest &request : m_requests) {
+            if (request.window == xcb_window_t(window->winId()))
+                requests.emplace_back(request.action, request.state);
+        }
+        return requests;
+    }
+    void forgetRequests()
+    {
+        hearRequests();
+        m_requests.clear();
+    }
+
 private:
+    void hearRequests()
+    {
+        sync();
+        const xcb_atom_t netWmState = atom("_NET_WM_STATE");
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_c)) {
+            if ((event->response_type & ~0x80) == XCB_CLIENT_MESSAGE) {
+                const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
+                if (message->type == netWmState)
+                    m_requests.push_back({message->window, message->data.data32[0], message->data.data32[1]});
+            }
+            std::free(event);
+        }
+    }
+
+    struct StateRequest {
+        xcb_window_t window;
+        std::uint32_t action;
+        xcb_atom_t state;
+    };
+
     xcb_connection_t *m_c;
     std::vector<xcb_window_t> m_windows;
+    std::vector<StateRequest> m_requests;
 };
 
 // Counts the X server's word that a property of a window changed, as the
@@ -224,6 +283,38 @@ private slots:
         const std::vector<std::uint32_t> states = m_other.property32(&box, "_NET_WM_STATE");
         QVERIFY(std::find(states.begin(), states.end(), m_other.atom("_NET_WM_STATE_MODAL")) != states.end());
         QCOMPARE(m_other.property32(&box, "WM_TRANSIENT_FOR"), std::vector<std::uint32_t>{std::uint32_t(owner.winId())});
+    }
+
+    // A window manager that sizes a window mapping full screen and then
+    // moves it off its screen by its placement rules is asked for the state
+    // anew (remove, then add), once per showing: the program never argues
+    // with one that keeps it there.
+    void fullScreenMovedOffItsScreen()
+    {
+        QWidget window;
+        window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        window.setWindowState(Qt::WindowFullScreen);
+        desktop::keepFullScreen(&window);
+        m_other.listenOnRoot();
+        const xcb_atom_t fullScreen = m_other.atom("_NET_WM_STATE_FULLSCREEN");
+        const std::vector<std::pair<std::uint32_t, xcb_atom_t>> renewed{{0, fullScreen}, {1, fullScreen}};
+        int below = 21;
+        for (int showing = 1; showing <= 2; ++showing) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCOMPARE(m_other.stateRequests(&window).size(), std::size_t(0));
+
+            m_other.move(&window, 0, below);
+            QTRY_COMPARE(m_other.stateRequests(&window), renewed);
+
+            m_other.move(&window, 0, below + 9);
+            QTRY_COMPARE(window.pos(), QPoint(0, below + 9));
+            QCoreApplication::processEvents();
+            QCOMPARE(m_other.stateRequests(&window), renewed);
+            window.hide();
+            m_other.forgetRequests();
+            below += 20;
+        }
     }
 
     void activationRefused()
