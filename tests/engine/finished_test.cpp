@@ -1,4 +1,4 @@
-#include "dialog/patternsettings.h"
+#include "engine/patternsettings.h"
 #include "engine/finished.h"
 #include "engine/pattern.h"
 

@@ -1,4 +1,4 @@
-#include "dialog/patternsettings.h"
+#include "engine/patternsettings.h"
 #include "engine/pattern.h"
 
 #include <gtest/gtest.h>

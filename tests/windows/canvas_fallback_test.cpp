@@ -11,7 +11,7 @@
 #include "canvas/form1.h"
 #include "desktop/wayland/qtwayland.h"
 #include "desktop/wayland/waylandpresenter.h"
-#include "dialog/patternsettings.h"
+#include "engine/patternsettings.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>

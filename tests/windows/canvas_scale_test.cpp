@@ -8,7 +8,7 @@
 #include "testenv/testmain.h"
 
 #include "canvas/form1.h"
-#include "dialog/patternsettings.h"
+#include "engine/patternsettings.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -3,7 +3,7 @@
 #include "canvaswatch.h"
 
 #include "canvas/form1.h"
-#include "dialog/patternsettings.h"
+#include "engine/patternsettings.h"
 #include "ui/messagebox.h"
 #include "ui/twips.h"
 

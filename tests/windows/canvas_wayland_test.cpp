@@ -7,7 +7,7 @@
 #include "canvaswatch.h"
 
 #include "canvas/form1.h"
-#include "dialog/patternsettings.h"
+#include "engine/patternsettings.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>
