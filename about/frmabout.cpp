@@ -1,10 +1,10 @@
 #include "about/frmabout.h"
 
+#include "about/process.h"
 #include "desktop/desktop.h"
+#include "desktop/singlewindow.h"
+#include "messagebox/messagebox.h"
 #include "quorlith/identity.h"
-#include "ui/messagebox.h"
-#include "ui/process.h"
-#include "ui/singlewindow.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -61,7 +61,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, bool b
 
 frmAbout::frmAbout(QWidget *parent)
     : QDialog(parent)
-    , m_scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom())
+    , m_scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()), twips::designZoom())
 {
     // Fixed dialog frame: a title bar with the close box, no minimise or
     // maximise button, no resizing.
@@ -118,7 +118,7 @@ frmAbout::frmAbout(QWidget *parent)
 
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-    const ui::TwipScale unzoomed(m_scale.twipsPerPixel());
+    const twips::TwipScale unzoomed(m_scale.twipsPerPixel());
     const QSize client = m_scale.size(clientWidth, clientHeight);
     setFixedSize(client);
     setGeometry(QRect(origin + QPoint(unzoomed.pixels(screenLeft), unzoomed.pixels(screenTop)), client));
@@ -176,22 +176,22 @@ void frmAbout::StartSysInfo()
         std::string key = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
         std::string value = "PATH";
         if (GetKeyValue(root, key, value, path)) {
-            if (ui::startProgram(local(path)))
+            if (about::startProgram(local(path)))
                 return;
         } else {
             key = "SOFTWARE\\Microsoft\\Shared Tools Location";
             value = "MSINFO";
             const std::string msinfoFile = "\\MSINFO32.EXE";
-            if (GetKeyValue(root, key, value, path) && ui::plainFileExists(local(path + msinfoFile))) {
+            if (GetKeyValue(root, key, value, path) && about::plainFileExists(local(path + msinfoFile))) {
                 path += msinfoFile;
-                if (ui::startProgram(local(path)))
+                if (about::startProgram(local(path)))
                     return;
             }
         }
     } catch (...) {
     }
-    ui::messageBox({QStringLiteral("System Information Is Unavailable At This Time"),
-                    QString::fromUtf8(quorlith::identity::title), ui::Buttons::Ok});
+    messagebox::messageBox({QStringLiteral("System Information Is Unavailable At This Time"),
+                    QString::fromUtf8(quorlith::identity::title), messagebox::Buttons::Ok});
 }
 
 void frmAbout::keyPressEvent(QKeyEvent *event)
@@ -219,7 +219,7 @@ void frmAbout::paintEvent(QPaintEvent *event)
 
 void showFrmAbout(QWidget *owner)
 {
-    ui::showSingleWindow(openBox(), [owner] {
+    desktop::showSingleWindow(openBox(), [owner] {
         auto *box = new frmAbout;
         desktop::belongTo(box, owner);
         return box;

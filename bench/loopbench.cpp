@@ -49,11 +49,11 @@ std::unique_ptr<Form1> showCanvas(const PatternSettings &settings)
 // Returns the seconds from the end of `start` to the end of the loop, which
 // `timer`, if given, times too.
 double runEventLoop(const std::function<void()> &start, double seconds, GuiTimer *timer = nullptr,
-                    const ui::Stepper *endsWhenResting = nullptr)
+                    const run::Stepper *endsWhenResting = nullptr)
 {
     QEventLoop loop;
     if (endsWhenResting)
-        QObject::connect(endsWhenResting, &ui::Stepper::rested, &loop, &QEventLoop::quit);
+        QObject::connect(endsWhenResting, &run::Stepper::rested, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
     QTimer::singleShot(0, &loop, [&] {
         start();

@@ -4,9 +4,9 @@
 #include "desktop/presenter.h"
 #include "engine/finished.h"
 #include "engine/numeric.h"
-#include "ui/keys.h"
-#include "ui/messagebox.h"
-#include "ui/twips.h"
+#include "keys/keys.h"
+#include "messagebox/messagebox.h"
+#include "twips/twips.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -23,7 +23,7 @@
 #include <limits>
 
 namespace {
-constexpr int escape = ui::escapeKeyAscii;
+constexpr int escape = keys::escapeKeyAscii;
 constexpr double fallbackRefreshHz = 60.0;
 
 // Assistive technology meets the canvas as a canvas, not as a filler window
@@ -62,7 +62,7 @@ Form1::Form1(QWidget *parent)
     usePresenter(desktop::presentImagesItself(this));
     setFocusPolicy(Qt::StrongFocus);
     // The design size until Form_Load sizes the window to the screen.
-    const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()));
+    const twips::TwipScale scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()));
     resize(scale.size(8130, 6150));
     move(0, 0);
 
@@ -111,7 +111,7 @@ void Form1::Form_Load()
         followScreen(primary);
     });
 
-    const double twipsPerPixel = ui::twipsPerPixel(screen);
+    const double twipsPerPixel = twips::twipsPerPixel(screen);
     m_screenCentre = QPointF(centreOf(width() * twipsPerPixel), centreOf(height() * twipsPerPixel));
     CenterX = centre16(m_screenCentre.x());
     CenterY = centre16(m_screenCentre.y());
@@ -150,7 +150,7 @@ void Form1::resizeEvent(QResizeEvent *event)
 void Form1::resetSurface()
 {
     QScreen *screen = this->screen();
-    m_surface.reset(size(), devicePixelRatioF(), ui::twipsPerPixel(screen), palette().color(QPalette::Window));
+    m_surface.reset(size(), devicePixelRatioF(), twips::twipsPerPixel(screen), palette().color(QPalette::Window));
     // On screens too large for a 16-bit centre the drawing is shifted by
     // what the centre lacks, so patterns still grow from the screen centre.
     m_surface.setOrigin(m_screenCentre.isNull() ? QPointF() : m_screenCentre - QPointF(CenterX, CenterY));
@@ -183,7 +183,7 @@ void Form1::shownWithoutActivation()
 void Form1::Form_KeyPress(int KeyAscii)
 {
     if (KeyAscii == escape)
-        ui::confirmQuit();
+        messagebox::confirmQuit();
 }
 
 void Form1::Main()
@@ -323,7 +323,7 @@ void Form1::scaleChanged()
 void Form1::keyPressEvent(QKeyEvent *event)
 {
     // Only keys that produce a character reach Form_KeyPress.
-    if (const auto key = ui::keyAscii(*event))
+    if (const auto key = keys::keyAscii(*event))
         Form_KeyPress(*key);
     else
         QWidget::keyPressEvent(event);
@@ -343,5 +343,5 @@ void Form1::closeEvent(QCloseEvent *event)
     // The canvas lives as long as the program; a request to close it asks
     // the same question as Esc.
     event->ignore();
-    ui::confirmQuit();
+    messagebox::confirmQuit();
 }

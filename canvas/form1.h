@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/pattern.h"
+#include "run/stepper.h"
 #include "surface/canvassurface.h"
-#include "ui/stepper.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -84,7 +84,7 @@ public:
     // buffers a presenter hands the window system (none on X11, where the
     // surface's image is what the server reads).
     int presenterImages() const;
-    const ui::Stepper &stepper() const { return m_stepper; }
+    const run::Stepper &stepper() const { return m_stepper; }
 
 protected:
     bool event(QEvent *event) override;
@@ -108,7 +108,7 @@ private:
     bool pictureFinished();
 
     surface::CanvasSurface m_surface;
-    ui::Stepper m_stepper;
+    run::Stepper m_stepper;
     QTimer m_repaint;
     QPointF m_screenCentre;
     Handlers m_handlers;

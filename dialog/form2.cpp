@@ -3,10 +3,10 @@
 #include "about/frmabout.h"
 #include "canvas/form1.h"
 #include "desktop/desktop.h"
+#include "desktop/singlewindow.h"
 #include "dialog/number.h"
-#include "ui/messagebox.h"
-#include "ui/singlewindow.h"
-#include "ui/twips.h"
+#include "messagebox/messagebox.h"
+#include "twips/twips.h"
 
 #include <QAccessibleWidget>
 #include <QCheckBox>
@@ -100,7 +100,7 @@ Form2::Form2(Form1 &canvas)
     }();
     Q_UNUSED(rulesAreSeparators);
     setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-    m_zoom = ui::designZoom();
+    m_zoom = twips::designZoom();
 
     createMenus();
     desktop::trackPlacement(this);
@@ -115,7 +115,7 @@ Form2::Form2(Form1 &canvas)
     // reads them back as the same values in every locale.
     setSettings(PatternSettings());
 
-    const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), m_zoom);
+    const twips::TwipScale scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()), m_zoom);
     client->setMinimumSize(scale.size(clientWidth, clientHeight));
     resize(scale.pixels(clientWidth), scale.pixels(clientHeight) + menuBar()->sizeHint().height());
     Command1->setFocus();
@@ -133,7 +133,7 @@ void Form2::createMenus()
 
 void Form2::createControls(QWidget *client)
 {
-    const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), m_zoom);
+    const twips::TwipScale scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()), m_zoom);
     const auto place = [&](QWidget *widget, int left, int top, int width, int height) {
         widget->setGeometry(scale.rect(left, top, width, height));
     };
@@ -350,7 +350,7 @@ void Form2::setVisible(bool visible)
 
 void Form2::exit_Click()
 {
-    ui::confirmQuit();
+    messagebox::confirmQuit();
 }
 
 void Form2::about_Click()
@@ -446,7 +446,7 @@ void Form2::setSettings(const PatternSettings &s)
 
 void showForm2(Form1 &canvas)
 {
-    ui::showSingleWindow(theForm2(), [&canvas] { return new Form2(canvas); });
+    desktop::showSingleWindow(theForm2(), [&canvas] { return new Form2(canvas); });
 }
 
 void showForm2Quietly(Form1 &canvas)

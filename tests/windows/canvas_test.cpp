@@ -4,8 +4,8 @@
 
 #include "canvas/form1.h"
 #include "engine/patternsettings.h"
-#include "ui/messagebox.h"
-#include "ui/twips.h"
+#include "messagebox/messagebox.h"
+#include "twips/twips.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -81,19 +81,19 @@ class CanvasTest : public QObject
     Q_OBJECT
 
 private:
-    QList<ui::MessageRequest> m_boxes;
+    QList<messagebox::MessageRequest> m_boxes;
     QList<int> m_ends;
-    ui::Answer m_answer = ui::Answer::No;
+    messagebox::Answer m_answer = messagebox::Answer::No;
     std::function<void()> m_whileBoxOpen;
     // Message boxes are answered here, and the program never really ends.
-    const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
-        ui::messageBox, [this](const ui::MessageRequest &request) {
+    const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> m_messageBox{
+        messagebox::messageBox, [this](const messagebox::MessageRequest &request) {
             m_boxes << request;
             if (m_whileBoxOpen)
                 m_whileBoxOpen();
             return m_answer;
         }};
-    const hook::Replacement<void(int)> m_endProgram{ui::endProgram, [this](int code) { m_ends << code; }};
+    const hook::Replacement<void(int)> m_endProgram{messagebox::endProgram, [this](int code) { m_ends << code; }};
 
     void setDefaults(Form1 &form)
     {
@@ -114,7 +114,7 @@ private slots:
     {
         m_boxes.clear();
         m_ends.clear();
-        m_answer = ui::Answer::No;
+        m_answer = messagebox::Answer::No;
         m_whileBoxOpen = nullptr;
     }
 
@@ -154,7 +154,7 @@ private slots:
         form.Form_Load();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(form.geometry(), screen);
-        const double tpp = ui::twipsPerPixel(QGuiApplication::primaryScreen());
+        const double tpp = twips::twipsPerPixel(QGuiApplication::primaryScreen());
         QCOMPARE(double(form.CenterX), Form1::centreOf(screen.width() * tpp));
         QCOMPARE(double(form.CenterY), Form1::centreOf(screen.height() * tpp));
         QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
@@ -214,14 +214,14 @@ private slots:
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<QList<int>>("ends");
-        QTest::newRow("yes ends with 0") << int(ui::Answer::Yes) << QList<int>{0};
-        QTest::newRow("no goes on") << int(ui::Answer::No) << QList<int>{};
+        QTest::newRow("yes ends with 0") << int(messagebox::Answer::Yes) << QList<int>{0};
+        QTest::newRow("no goes on") << int(messagebox::Answer::No) << QList<int>{};
     }
     void escapeAsksToQuit()
     {
         QFETCH(int, answer);
         QFETCH(QList<int>, ends);
-        m_answer = ui::Answer(answer);
+        m_answer = messagebox::Answer(answer);
         Form1 form;
         form.Form_Load();
         form.show();
@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QStringLiteral("Sure you wanna quit?"));
         QCOMPARE(m_boxes[0].title, QStringLiteral("Exit"));
-        QCOMPARE(m_boxes[0].buttons, ui::Buttons::YesNo);
+        QCOMPARE(m_boxes[0].buttons, messagebox::Buttons::YesNo);
         QCOMPARE(m_ends, ends);
     }
 
@@ -304,7 +304,7 @@ private slots:
         QCOMPARE(form.stepper().stepCount(), 0u);
         runSteps(form, 100);
         // The first point of the worked example, in pixels at this screen's scale.
-        const double tpp = ui::twipsPerPixel(form.screen());
+        const double tpp = twips::twipsPerPixel(form.screen());
         const QImage &image = form.surface().image();
         const QPoint first(int(std::floor(7580.198 / tpp)), int(std::floor(6755.016 / tpp)));
         // Later turns of the circle pass the same pixel, so only the hue is fixed.
@@ -465,7 +465,7 @@ private slots:
             stepsWhenClosed = form.stepper().stepCount();
             xWhenClosed = form.X;
         };
-        m_answer = ui::Answer::No;
+        m_answer = messagebox::Answer::No;
         // Esc arrives from the event loop while the run draws.
         QTimer::singleShot(0, &form, [&] { QTest::keyClick(&form, Qt::Key_Escape); });
         QTRY_COMPARE(m_boxes.size(), 1);
@@ -495,7 +495,7 @@ private slots:
         const double radius = form.radius;
         const QImage picture = form.surface().image().copy();
         // Several times the interval at which a run asks whether it is done.
-        QTest::qWait(5 * ui::Stepper::finishedCheckMs);
+        QTest::qWait(5 * run::Stepper::finishedCheckMs);
         QCOMPARE(form.stepper().stepCount(), steps);
         QCOMPARE(form.ice, ice);
         QCOMPARE(form.radius, radius);
@@ -529,7 +529,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         std::uint64_t last = 0;
-        while (clock.elapsed() < 5 * ui::Stepper::finishedCheckMs) {
+        while (clock.elapsed() < 5 * run::Stepper::finishedCheckMs) {
             runSteps(form, 1000);
             QVERIFY(!form.stepper().isResting());
             QVERIFY(form.stepper().stepCount() > last);

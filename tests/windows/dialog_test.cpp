@@ -1,12 +1,12 @@
-#include "testenv/testmain.h"
 #include "messageboxes.h"
+#include "testenv/testmain.h"
 
 #include "about/frmabout.h"
 #include "canvas/form1.h"
 #include "dialog/form2.h"
 #include "dialog/opening.h"
-#include "ui/messagebox.h"
-#include "ui/twips.h"
+#include "messagebox/messagebox.h"
+#include "twips/twips.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -47,13 +47,13 @@ private:
     std::unique_ptr<Form1> m_canvas;
     // The locale the tests started in; a test that chooses another restores it.
     const QLocale m_locale;
-    QList<ui::MessageRequest> m_boxes;
-    const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
-        ui::messageBox, [this](const ui::MessageRequest &request) {
+    QList<messagebox::MessageRequest> m_boxes;
+    const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> m_messageBox{
+        messagebox::messageBox, [this](const messagebox::MessageRequest &request) {
             m_boxes << request;
-            return ui::Answer::No;
+            return messagebox::Answer::No;
         }};
-    const hook::Replacement<void(int)> m_endProgram{ui::endProgram, [](int) { QFAIL("the program must not end"); }};
+    const hook::Replacement<void(int)> m_endProgram{messagebox::endProgram, [](int) { QFAIL("the program must not end"); }};
 
     // The canvas holds the design-time settings, as "Ready!" writes them.
     static void verifyDesignTimeSettings(const Form1 &f)
@@ -386,7 +386,7 @@ private slots:
         Form2 &form = dialog();
         auto *control = form.findChild<QWidget *>(name);
         QVERIFY2(control, "no such control");
-        const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom());
+        const twips::TwipScale scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()), twips::designZoom());
         QCOMPARE(control->geometry(), scale.rect(twips.x(), twips.y(), twips.width(), twips.height()));
     }
 
@@ -395,7 +395,7 @@ private slots:
     void theRuleRunsAlongTheTopEdge()
     {
         Form2 &form = dialog();
-        const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom());
+        const twips::TwipScale scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()), twips::designZoom());
         QCOMPARE(form.Line1->parentWidget(), form.centralWidget());
         QCOMPARE(form.Line1->geometry(), QRect(0, 0, scale.pixels(5400), 1));
     }
@@ -406,7 +406,7 @@ private slots:
     {
         Form2 &form = dialog();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom());
+        const twips::TwipScale scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()), twips::designZoom());
         QCOMPARE(form.centralWidget()->size(), scale.size(5490, 3975));
         QCOMPARE(form.centralWidget()->minimumSize(), scale.size(5490, 3975));
     }
@@ -864,9 +864,9 @@ private slots:
         } seen;
         // The real box for this test, not the one that records requests, and
         // an end of the program that is only noted.
-        const hook::Replacement<ui::Answer(const ui::MessageRequest &)> realBox(ui::messageBox, {});
+        const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> realBox(messagebox::messageBox, {});
         QList<int> exitCodes;
-        const hook::Replacement<void(int)> noteEnd(ui::endProgram, [&exitCodes](int code) { exitCodes << code; });
+        const hook::Replacement<void(int)> noteEnd(messagebox::endProgram, [&exitCodes](int code) { exitCodes << code; });
         // Looks for the box while it is open, answers and lets it close.
         QTimer answering;
         answering.setInterval(10);
@@ -905,8 +905,8 @@ private slots:
     {
         Form2 &form = dialog();
         const QString pi = form.PiBox->text();
-        const hook::Replacement<ui::Answer(const ui::MessageRequest &)> realBox(ui::messageBox, {});
-        const hook::Replacement<void(int)> noEnd(ui::endProgram, [](int) {});
+        const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> realBox(messagebox::messageBox, {});
+        const hook::Replacement<void(int)> noEnd(messagebox::endProgram, [](int) {});
         int dialogShows = 0;
         m_canvas->setHandlers({.activate = {}, .click = [&dialogShows] { ++dialogShows; }, .shownWithoutActivation = {}});
         int boxesOpen = 0;
@@ -1016,8 +1016,8 @@ private slots:
         // by 25 % at 120 DPI and by 50 % at 144.
         constexpr double tolerance = 0.06;
         const QString zoomText
-            = QStringLiteral("zoom %1 at %2 DPI, %3 at 96 DPI").arg(ui::designZoom()).arg(dpi).arg(zoomAt96);
-        QVERIFY2(std::abs(ui::designZoom() / zoomAt96 - 1) < tolerance, qPrintable(zoomText));
+            = QStringLiteral("zoom %1 at %2 DPI, %3 at 96 DPI").arg(twips::designZoom()).arg(dpi).arg(zoomAt96);
+        QVERIFY2(std::abs(twips::designZoom() / zoomAt96 - 1) < tolerance, qPrintable(zoomText));
         // The client area in inches: the design's 5490 x 3975 twips, zoomed.
         const QWidget *client = form.centralWidget();
         const double widthInches = client->minimumWidth() / dpi;

@@ -2,7 +2,7 @@
 
 #include "canvas/form1.h"
 #include "dialog/form2.h"
-#include "ui/messagebox.h"
+#include "messagebox/messagebox.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -119,9 +119,9 @@ class RobustnessTest : public QObject
 
 private:
     std::unique_ptr<Form1> m_canvas;
-    const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
-        ui::messageBox, [](const ui::MessageRequest &) { return ui::Answer::No; }};
-    const hook::Replacement<void(int)> m_endProgram{ui::endProgram, [](int) { QFAIL("the program must not end"); }};
+    const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> m_messageBox{
+        messagebox::messageBox, [](const messagebox::MessageRequest &) { return messagebox::Answer::No; }};
+    const hook::Replacement<void(int)> m_endProgram{messagebox::endProgram, [](int) { QFAIL("the program must not end"); }};
 
     Form2 &dialog()
     {
