@@ -272,7 +272,8 @@ int main(int argc, char *argv[])
     // point as the decimal separator.
     QLocale::setDefault(QLocale::c());
     // Nothing may wait for a user: a quit confirmation is answered No.
-    const hook::Replacement noQuestions(messagebox::messageBox, [](const messagebox::MessageRequest &) { return messagebox::Answer::No; });
+    const hook::Replacement noQuestions(messagebox::messageBox,
+                                        [](const messagebox::MessageRequest &) { return messagebox::Answer::No; });
 
     Benchmark(options).run();
     return 0;

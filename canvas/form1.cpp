@@ -38,7 +38,7 @@ QAccessibleInterface *canvasAccessible(const QString &className, QObject *object
 
 Form1::Form1(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
-    , m_stepper([this] { engine::step(*this, m_surface); })
+    , m_stepper([this] { engine::step(m_variables, m_surface); })
 {
     // Before anything that announces the window to assistive technology
     // (its title, from Qt 6.8 on): the first interface made for it is kept.
@@ -113,8 +113,8 @@ void Form1::Form_Load()
 
     const double twipsPerPixel = twips::twipsPerPixel(screen);
     m_screenCentre = QPointF(centreOf(width() * twipsPerPixel), centreOf(height() * twipsPerPixel));
-    CenterX = centre16(m_screenCentre.x());
-    CenterY = centre16(m_screenCentre.y());
+    m_variables.CenterX = centre16(m_screenCentre.x());
+    m_variables.CenterY = centre16(m_screenCentre.y());
     resetSurface();
 
     if (m_splash)
@@ -153,7 +153,8 @@ void Form1::resetSurface()
     m_surface.reset(size(), devicePixelRatioF(), twips::twipsPerPixel(screen), palette().color(QPalette::Window));
     // On screens too large for a 16-bit centre the drawing is shifted by
     // what the centre lacks, so patterns still grow from the screen centre.
-    m_surface.setOrigin(m_screenCentre.isNull() ? QPointF() : m_screenCentre - QPointF(CenterX, CenterY));
+    const QPointF centre(m_variables.CenterX, m_variables.CenterY);
+    m_surface.setOrigin(m_screenCentre.isNull() ? QPointF() : m_screenCentre - centre);
     const double hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : fallbackRefreshHz;
     m_repaint.setInterval(std::max(1, int(1000.0 / hz)));
     update();
@@ -188,7 +189,7 @@ void Form1::Form_KeyPress(int KeyAscii)
 
 void Form1::Main()
 {
-    engine::startRun(*this, m_surface);
+    engine::startRun(m_variables, m_surface);
     m_stepper.start();
 }
 
@@ -197,7 +198,7 @@ bool Form1::pictureFinished()
     // While steps still write pixels the picture is not finished, and
     // asking costs nothing; once they stop, the engine decides.
     const std::uint64_t writes = std::exchange(m_writesSeen, m_surface.writes());
-    return writes == m_surface.writes() && engine::canvasFinished(*this, m_surface.extent());
+    return writes == m_surface.writes() && engine::canvasFinished(m_variables, m_surface.extent());
 }
 
 int Form1::presenterImages() const

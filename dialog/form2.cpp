@@ -362,7 +362,7 @@ void Form2::Command1_Click()
 {
     // Statements 1 to 19 write every setting into the canvas, each on its own
     // (applySettings); then the dialog hides (20) and a new run starts (21).
-    applySettings(settings(), m_canvas, [this](int pixels) { m_canvas.setPenWidth(pixels); });
+    applySettings(settings(), m_canvas.variablesForReady({}), [this](int pixels) { m_canvas.setPenWidth(pixels); });
     hide();
     m_canvas.Main();
 }

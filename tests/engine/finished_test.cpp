@@ -1,6 +1,6 @@
-#include "engine/patternsettings.h"
 #include "engine/finished.h"
 #include "engine/pattern.h"
+#include "engine/patternsettings.h"
 
 #include <gtest/gtest.h>
 

@@ -368,7 +368,8 @@ private slots:
             bool okIsDefault = false;
         } seen;
         // The real box for this test, not the one that records requests.
-        const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> realBox(messagebox::messageBox, {});
+        const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> realBox(messagebox::messageBox,
+                                                                                                {});
         // Looks for the box while it is open, presses OK and lets it close.
         QTimer answer;
         answer.setInterval(10);

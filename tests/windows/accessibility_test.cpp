@@ -73,7 +73,8 @@ class AccessibilityTest : public QObject
 
 private:
     std::unique_ptr<Form1> m_canvas;
-    const hook::Replacement<void(int)> m_endProgram{messagebox::endProgram, [](int) { QFAIL("the program must not end"); }};
+    const hook::Replacement<void(int)> m_endProgram{messagebox::endProgram,
+                                                    [](int) { QFAIL("the program must not end"); }};
 
     Form2 &dialog()
     {
