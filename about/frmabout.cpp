@@ -74,7 +74,23 @@ frmAbout::frmAbout(QWidget *parent)
     if (!icon.isNull())
         setWindowIcon(QIcon(icon));
 
-    // Create the controls.
+    createControls();
+    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+    placeControls();
+    showPicture();
+
+    // Tab order: OK, then System Info. The picture, the labels and the lines
+    // take no focus; OK has it when the box opens.
+    picIcon->setFocusPolicy(Qt::NoFocus);
+    QWidget::setTabOrder(cmdOK, cmdSysInfo);
+    cmdOK->setFocus();
+
+    Form_Load();
+}
+
+void frmAbout::createControls()
+{
     const QString title = QString::fromUtf8(quorlith::identity::title);
     picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
@@ -100,12 +116,11 @@ frmAbout::frmAbout(QWidget *parent)
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     // OK is the default button; Esc presses it too (keyPressEvent).
     cmdOK->setDefault(true);
+}
 
-    // Connect them.
-    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
-    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
-
-    // Place them, and the box on the screen. The client area's top-left
+void frmAbout::placeControls()
+{
+    // The controls, and the box on the screen. The client area's top-left
     // corner is a place on the screen, so it is not zoomed.
     picIcon->setGeometry(m_scale.rect(240, 240, 540, 540));
     lblTitle->setGeometry(m_scale.rect(1050, 240, 3885, 480));
@@ -122,7 +137,10 @@ frmAbout::frmAbout(QWidget *parent)
     const QSize client = m_scale.size(clientWidth, clientHeight);
     setFixedSize(client);
     setGeometry(QRect(origin + QPoint(unzoomed.pixels(screenLeft), unzoomed.pixels(screenTop)), client));
+}
 
+void frmAbout::showPicture()
+{
     // The picture box takes the size of its 32 x 32 picture and its border.
     const QPixmap picture(QStringLiteral(":/about.png"));
     if (!picture.isNull()) {
@@ -130,14 +148,6 @@ frmAbout::frmAbout(QWidget *parent)
         const int border = 2 * picIcon->frameWidth();
         picIcon->resize(picture.deviceIndependentSize().toSize() + QSize(border, border));
     }
-
-    // Tab order: OK, then System Info. The picture, the labels and the lines
-    // take no focus; OK has it when the box opens.
-    picIcon->setFocusPolicy(Qt::NoFocus);
-    QWidget::setTabOrder(cmdOK, cmdSysInfo);
-    cmdOK->setFocus();
-
-    Form_Load();
 }
 
 frmAbout::~frmAbout() = default;

@@ -52,6 +52,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The constructor's steps: the controls are made, connected, placed
+    // (and the box on the screen), and the picture shown in its box.
+    void createControls();
+    void placeControls();
+    void showPicture();
+
     twips::TwipScale m_scale;
 };
 
