@@ -7,12 +7,12 @@
 // canvas's image; the canvas repaints the changed part of the screen at the
 // display's frame rate; between slices the event loop handles the user.
 
+#include "app/screen.h"
 #include "app/startup.h"
 #include "app/toolkit.h"
 #include "canvas/form1.h"
 #include "desktop/desktop.h"
 #include "splash/splashsequence.h"
-#include "ui/screen.h"
 
 #include "quorlith/identity.h"
 
@@ -36,7 +36,7 @@ int main()
 
     // With every output off (a monitor not plugged in yet), the windows
     // would have no screen to appear on: they wait for the first one.
-    ui::waitForScreen();
+    waitForScreen();
 
     Form1 canvas;
     startUp(canvas, &runSplashSequence);

@@ -1,10 +1,10 @@
 #include "about/frmabout.h"
 
+#include "about/process.h"
 #include "desktop/desktop.h"
+#include "desktop/singlewindow.h"
+#include "messagebox/messagebox.h"
 #include "quorlith/identity.h"
-#include "ui/messagebox.h"
-#include "ui/process.h"
-#include "ui/singlewindow.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -61,7 +61,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, bool b
 
 frmAbout::frmAbout(QWidget *parent)
     : QDialog(parent)
-    , m_scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom())
+    , m_scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()), twips::designZoom())
 {
     // Fixed dialog frame: a title bar with the close box, no minimise or
     // maximise button, no resizing.
@@ -74,7 +74,23 @@ frmAbout::frmAbout(QWidget *parent)
     if (!icon.isNull())
         setWindowIcon(QIcon(icon));
 
-    // Create the controls.
+    createControls();
+    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+    placeControls();
+    showPicture();
+
+    // Tab order: OK, then System Info. The picture, the labels and the lines
+    // take no focus; OK has it when the box opens.
+    picIcon->setFocusPolicy(Qt::NoFocus);
+    QWidget::setTabOrder(cmdOK, cmdSysInfo);
+    cmdOK->setFocus();
+
+    Form_Load();
+}
+
+void frmAbout::createControls()
+{
     const QString title = QString::fromUtf8(quorlith::identity::title);
     picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
@@ -100,12 +116,11 @@ frmAbout::frmAbout(QWidget *parent)
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     // OK is the default button; Esc presses it too (keyPressEvent).
     cmdOK->setDefault(true);
+}
 
-    // Connect them.
-    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
-    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
-
-    // Place them, and the box on the screen. The client area's top-left
+void frmAbout::placeControls()
+{
+    // The controls, and the box on the screen. The client area's top-left
     // corner is a place on the screen, so it is not zoomed.
     picIcon->setGeometry(m_scale.rect(240, 240, 540, 540));
     lblTitle->setGeometry(m_scale.rect(1050, 240, 3885, 480));
@@ -118,11 +133,14 @@ frmAbout::frmAbout(QWidget *parent)
 
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-    const ui::TwipScale unzoomed(m_scale.twipsPerPixel());
+    const twips::TwipScale unzoomed(m_scale.twipsPerPixel());
     const QSize client = m_scale.size(clientWidth, clientHeight);
     setFixedSize(client);
     setGeometry(QRect(origin + QPoint(unzoomed.pixels(screenLeft), unzoomed.pixels(screenTop)), client));
+}
 
+void frmAbout::showPicture()
+{
     // The picture box takes the size of its 32 x 32 picture and its border.
     const QPixmap picture(QStringLiteral(":/about.png"));
     if (!picture.isNull()) {
@@ -130,14 +148,6 @@ frmAbout::frmAbout(QWidget *parent)
         const int border = 2 * picIcon->frameWidth();
         picIcon->resize(picture.deviceIndependentSize().toSize() + QSize(border, border));
     }
-
-    // Tab order: OK, then System Info. The picture, the labels and the lines
-    // take no focus; OK has it when the box opens.
-    picIcon->setFocusPolicy(Qt::NoFocus);
-    QWidget::setTabOrder(cmdOK, cmdSysInfo);
-    cmdOK->setFocus();
-
-    Form_Load();
 }
 
 frmAbout::~frmAbout() = default;
@@ -176,22 +186,22 @@ void frmAbout::StartSysInfo()
         std::string key = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
         std::string value = "PATH";
         if (GetKeyValue(root, key, value, path)) {
-            if (ui::startProgram(local(path)))
+            if (about::startProgram(local(path)))
                 return;
         } else {
             key = "SOFTWARE\\Microsoft\\Shared Tools Location";
             value = "MSINFO";
             const std::string msinfoFile = "\\MSINFO32.EXE";
-            if (GetKeyValue(root, key, value, path) && ui::plainFileExists(local(path + msinfoFile))) {
+            if (GetKeyValue(root, key, value, path) && about::plainFileExists(local(path + msinfoFile))) {
                 path += msinfoFile;
-                if (ui::startProgram(local(path)))
+                if (about::startProgram(local(path)))
                     return;
             }
         }
     } catch (...) {
     }
-    ui::messageBox({QStringLiteral("System Information Is Unavailable At This Time"),
-                    QString::fromUtf8(quorlith::identity::title), ui::Buttons::Ok});
+    messagebox::messageBox({QStringLiteral("System Information Is Unavailable At This Time"),
+                            QString::fromUtf8(quorlith::identity::title), messagebox::Buttons::Ok});
 }
 
 void frmAbout::keyPressEvent(QKeyEvent *event)
@@ -219,7 +229,7 @@ void frmAbout::paintEvent(QPaintEvent *event)
 
 void showFrmAbout(QWidget *owner)
 {
-    ui::showSingleWindow(openBox(), [owner] {
+    desktop::showSingleWindow(openBox(), [owner] {
         auto *box = new frmAbout;
         desktop::belongTo(box, owner);
         return box;

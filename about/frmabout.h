@@ -1,7 +1,7 @@
 #pragma once
 
 #include "about/registryreader.h"
-#include "ui/twips.h"
+#include "twips/twips.h"
 
 #include <QDialog>
 
@@ -36,7 +36,7 @@ public:
     static void StartSysInfo();
 
     // The design's twips to this box's pixels.
-    const ui::TwipScale &scale() const { return m_scale; }
+    const twips::TwipScale &scale() const { return m_scale; }
 
     QLabel *picIcon = nullptr;
     QLabel *lblTitle = nullptr;
@@ -52,7 +52,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    ui::TwipScale m_scale;
+    // The constructor's steps: the controls are made, connected, placed
+    // (and the box on the screen), and the picture shown in its box.
+    void createControls();
+    void placeControls();
+    void showPicture();
+
+    twips::TwipScale m_scale;
 };
 
 // Help > About: shows the one About box, modeless, creating it (with its

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "bench/keyprobe.h"
 #include "canvas/form1.h"
+#include "dialog/form2.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -33,15 +34,24 @@ constexpr int shortestPauseUs = 500;
 constexpr int longestPauseUs = 3000;
 
 // The canvas as the program starts it, without the splash, once the window
-// system has exposed it; null when it never is.
+// system has exposed it, with a Pattern Maker (hidden) that shows
+// `settings`; null when it is never exposed.
 std::unique_ptr<Form1> showCanvas(const PatternSettings &settings)
 {
     auto canvas = std::make_unique<Form1>();
     startCanvas(*canvas);
     if (!QTest::qWaitForWindowExposed(canvas.get(), exposeTimeoutMs))
         return nullptr;
-    applySettings(settings, *canvas, [&](int pixels) { canvas->setPenWidth(pixels); });
+    auto *patternMaker = new Form2(*canvas);
+    patternMaker->setSettings(settings);
     return canvas;
+}
+
+// "Ready!" of the canvas's Pattern Maker: its settings reach the pattern
+// variables, and a run starts.
+void pressReady(Form1 &canvas)
+{
+    canvas.findChild<Form2 *>(QString(), Qt::FindDirectChildrenOnly)->Command1_Click();
 }
 
 // Runs an event loop for `seconds`. `start` is called first from inside the
@@ -49,11 +59,11 @@ std::unique_ptr<Form1> showCanvas(const PatternSettings &settings)
 // Returns the seconds from the end of `start` to the end of the loop, which
 // `timer`, if given, times too.
 double runEventLoop(const std::function<void()> &start, double seconds, GuiTimer *timer = nullptr,
-                    const ui::Stepper *endsWhenResting = nullptr)
+                    const run::Stepper *endsWhenResting = nullptr)
 {
     QEventLoop loop;
     if (endsWhenResting)
-        QObject::connect(endsWhenResting, &ui::Stepper::rested, &loop, &QEventLoop::quit);
+        QObject::connect(endsWhenResting, &run::Stepper::rested, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
     QTimer::singleShot(0, &loop, [&] {
         start();
@@ -111,7 +121,7 @@ LoopRun measureCanvasRun(const PatternSettings &settings, double seconds)
     GuiTimer timer(*canvas);
     // A picture that is finished before the time is up ends the
     // measurement: the run rests from then on.
-    result.seconds = runEventLoop([&] { canvas->Main(); }, seconds, &timer, &canvas->stepper());
+    result.seconds = runEventLoop([&] { pressReady(*canvas); }, seconds, &timer, &canvas->stepper());
     result.steps = canvas->stepper().stepCount();
     result.finished = canvas->stepper().isResting();
     result.time = timer.time();
@@ -135,7 +145,7 @@ FinishedCost measureFinishedPicture(const PatternSettings &settings, double seco
     QElapsedTimer clock;
     runEventLoop(
         [&] {
-            canvas->Main();
+            pressReady(*canvas);
             clock.start();
         },
         finishTimeoutSeconds, nullptr, &canvas->stepper());
@@ -173,7 +183,7 @@ Latency measureLatency(const PatternSettings &settings, double seconds)
     std::thread poster;
     runEventLoop(
         [&] {
-            canvas->Main();
+            pressReady(*canvas);
             poster = std::thread([&] {
                 std::mt19937 random(1); // the same moments in every run
                 std::uniform_int_distribution<int> pause(shortestPauseUs, longestPauseUs);

@@ -21,9 +21,9 @@
 #include "bench/stepbench.h"
 #include "bench/surfacebench.h"
 
+#include "messagebox/messagebox.h"
 #include "surface/canvassurface.h"
 #include "testenv/testmain.h"
-#include "ui/messagebox.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -272,7 +272,8 @@ int main(int argc, char *argv[])
     // point as the decimal separator.
     QLocale::setDefault(QLocale::c());
     // Nothing may wait for a user: a quit confirmation is answered No.
-    const hook::Replacement noQuestions(ui::messageBox, [](const ui::MessageRequest &) { return ui::Answer::No; });
+    const hook::Replacement noQuestions(messagebox::messageBox,
+                                        [](const messagebox::MessageRequest &) { return messagebox::Answer::No; });
 
     Benchmark(options).run();
     return 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialog/patternsettings.h"
+#include "engine/patternsettings.h"
 
 #include <cstdint>
 

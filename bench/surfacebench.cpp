@@ -3,7 +3,7 @@
 #include "canvas/form1.h"
 #include "engine/pattern.h"
 #include "surface/canvassurface.h"
-#include "ui/twips.h"
+#include "twips/twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -57,7 +57,7 @@ CanvasGeometry screenCanvas()
     CanvasGeometry canvas;
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         canvas.size = screen->geometry().size();
-        canvas.twipsPerPixel = ui::twipsPerPixel(screen);
+        canvas.twipsPerPixel = twips::twipsPerPixel(screen);
         canvas.devicePixelRatio = screen->devicePixelRatio();
     }
     return canvas;

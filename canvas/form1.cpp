@@ -4,9 +4,9 @@
 #include "desktop/presenter.h"
 #include "engine/finished.h"
 #include "engine/numeric.h"
-#include "ui/keys.h"
-#include "ui/messagebox.h"
-#include "ui/twips.h"
+#include "keys/keys.h"
+#include "messagebox/messagebox.h"
+#include "twips/twips.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -23,7 +23,7 @@
 #include <limits>
 
 namespace {
-constexpr int escape = ui::escapeKeyAscii;
+constexpr int escape = keys::escapeKeyAscii;
 constexpr double fallbackRefreshHz = 60.0;
 
 // Assistive technology meets the canvas as a canvas, not as a filler window
@@ -38,7 +38,7 @@ QAccessibleInterface *canvasAccessible(const QString &className, QObject *object
 
 Form1::Form1(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
-    , m_stepper([this] { engine::step(*this, m_surface); })
+    , m_stepper([this] { engine::step(m_variables, m_surface); })
 {
     // Before anything that announces the window to assistive technology
     // (its title, from Qt 6.8 on): the first interface made for it is kept.
@@ -62,7 +62,7 @@ Form1::Form1(QWidget *parent)
     usePresenter(desktop::presentImagesItself(this));
     setFocusPolicy(Qt::StrongFocus);
     // The design size until Form_Load sizes the window to the screen.
-    const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()));
+    const twips::TwipScale scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()));
     resize(scale.size(8130, 6150));
     move(0, 0);
 
@@ -112,10 +112,10 @@ void Form1::Form_Load()
         followScreen(primary);
     });
 
-    const double twipsPerPixel = ui::twipsPerPixel(screen);
+    const double twipsPerPixel = twips::twipsPerPixel(screen);
     m_screenCentre = QPointF(centreOf(width() * twipsPerPixel), centreOf(height() * twipsPerPixel));
-    CenterX = centre16(m_screenCentre.x());
-    CenterY = centre16(m_screenCentre.y());
+    m_variables.CenterX = centre16(m_screenCentre.x());
+    m_variables.CenterY = centre16(m_screenCentre.y());
     resetSurface();
 
     if (m_splash)
@@ -151,10 +151,11 @@ void Form1::resizeEvent(QResizeEvent *event)
 void Form1::resetSurface()
 {
     QScreen *screen = this->screen();
-    m_surface.reset(size(), devicePixelRatioF(), ui::twipsPerPixel(screen), palette().color(QPalette::Window));
+    m_surface.reset(size(), devicePixelRatioF(), twips::twipsPerPixel(screen), palette().color(QPalette::Window));
     // On screens too large for a 16-bit centre the drawing is shifted by
     // what the centre lacks, so patterns still grow from the screen centre.
-    m_surface.setOrigin(m_screenCentre.isNull() ? QPointF() : m_screenCentre - QPointF(CenterX, CenterY));
+    const QPointF centre(m_variables.CenterX, m_variables.CenterY);
+    m_surface.setOrigin(m_screenCentre.isNull() ? QPointF() : m_screenCentre - centre);
     const double hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : fallbackRefreshHz;
     m_repaint.setInterval(std::max(1, int(1000.0 / hz)));
     update();
@@ -184,12 +185,12 @@ void Form1::shownWithoutActivation()
 void Form1::Form_KeyPress(int KeyAscii)
 {
     if (KeyAscii == escape)
-        ui::confirmQuit();
+        messagebox::confirmQuit();
 }
 
 void Form1::Main()
 {
-    engine::startRun(*this, m_surface);
+    engine::startRun(m_variables, m_surface);
     m_stepper.start();
 }
 
@@ -198,7 +199,7 @@ bool Form1::pictureFinished()
     // While steps still write pixels the picture is not finished, and
     // asking costs nothing; once they stop, the engine decides.
     const std::uint64_t writes = std::exchange(m_writesSeen, m_surface.writes());
-    return writes == m_surface.writes() && engine::canvasFinished(*this, m_surface.extent());
+    return writes == m_surface.writes() && engine::canvasFinished(m_variables, m_surface.extent());
 }
 
 int Form1::presenterImages() const
@@ -324,7 +325,7 @@ void Form1::scaleChanged()
 void Form1::keyPressEvent(QKeyEvent *event)
 {
     // Only keys that produce a character reach Form_KeyPress.
-    if (const auto key = ui::keyAscii(*event))
+    if (const auto key = keys::keyAscii(*event))
         Form_KeyPress(*key);
     else
         QWidget::keyPressEvent(event);
@@ -344,5 +345,5 @@ void Form1::closeEvent(QCloseEvent *event)
     // The canvas lives as long as the program; a request to close it asks
     // the same question as Esc.
     event->ignore();
-    ui::confirmQuit();
+    messagebox::confirmQuit();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/pattern.h"
+#include "run/stepper.h"
 #include "surface/canvassurface.h"
-#include "ui/stepper.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -14,11 +14,11 @@
 namespace desktop {
 class ImagePresenter;
 }
+class Form2;
 
 // The canvas: a borderless window over the whole primary screen that the
-// pattern is drawn on. It owns the pattern variables (inherited, so the
-// dialog writes Form1.theDew and friends directly) and the run.
-class Form1 : public QWidget, public engine::PatternVariables
+// pattern is drawn on. It owns the pattern variables and the run.
+class Form1 : public QWidget
 {
     Q_OBJECT
 
@@ -58,6 +58,18 @@ public:
     // event loop, where the stepper carries the run on.
     void Main();
 
+    // The pattern variables: what "Ready!" wrote, and the run's state since.
+    const engine::PatternVariables &variables() const { return m_variables; }
+    // "Ready!" of the Pattern Maker (Form2) writes the pattern variables, and
+    // nothing else does: only Form2 can make the pass this takes. The canvas
+    // itself sets the centre, and its run's steps advance the rest.
+    class ReadyPass
+    {
+        friend class Form2;
+        ReadyPass() = default;
+    };
+    engine::PatternVariables &variablesForReady(ReadyPass) { return m_variables; }
+
     // Makes the canvas the active window with the keyboard, so Esc reaches
     // it without a click (when the dialog hides or closes).
     void takeKeyboard();
@@ -84,7 +96,7 @@ public:
     // buffers a presenter hands the window system (none on X11, where the
     // surface's image is what the server reads).
     int presenterImages() const;
-    const ui::Stepper &stepper() const { return m_stepper; }
+    const run::Stepper &stepper() const { return m_stepper; }
 
 protected:
     bool event(QEvent *event) override;
@@ -107,8 +119,9 @@ private:
     // No later step of the run can change what the canvas shows.
     bool pictureFinished();
 
+    engine::PatternVariables m_variables;
     surface::CanvasSurface m_surface;
-    ui::Stepper m_stepper;
+    run::Stepper m_stepper;
     QTimer m_repaint;
     QPointF m_screenCentre;
     Handlers m_handlers;

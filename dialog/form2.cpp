@@ -3,10 +3,10 @@
 #include "about/frmabout.h"
 #include "canvas/form1.h"
 #include "desktop/desktop.h"
+#include "desktop/singlewindow.h"
 #include "dialog/number.h"
-#include "ui/messagebox.h"
-#include "ui/singlewindow.h"
-#include "ui/twips.h"
+#include "messagebox/messagebox.h"
+#include "twips/twips.h"
 
 #include <QAccessibleWidget>
 #include <QCheckBox>
@@ -66,18 +66,6 @@ protected:
     }
 };
 
-// Track bar: small change 1, large change 5.
-QSlider *makeSlider(Qt::Orientation orientation, int min, int max, int ticks, QWidget *parent)
-{
-    auto *slider = new QSlider(orientation, parent);
-    slider->setRange(min, max);
-    slider->setSingleStep(1);
-    slider->setPageStep(5);
-    slider->setTickInterval(ticks);
-    slider->setTickPosition(orientation == Qt::Vertical ? QSlider::TicksRight : QSlider::TicksBelow);
-    return slider;
-}
-
 } // namespace
 
 Form2::Form2(Form1 &canvas)
@@ -100,7 +88,7 @@ Form2::Form2(Form1 &canvas)
     }();
     Q_UNUSED(rulesAreSeparators);
     setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-    m_zoom = ui::designZoom();
+    m_zoom = twips::designZoom();
 
     createMenus();
     desktop::trackPlacement(this);
@@ -115,7 +103,7 @@ Form2::Form2(Form1 &canvas)
     // reads them back as the same values in every locale.
     setSettings(PatternSettings());
 
-    const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), m_zoom);
+    const twips::TwipScale scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()), m_zoom);
     client->setMinimumSize(scale.size(clientWidth, clientHeight));
     resize(scale.pixels(clientWidth), scale.pixels(clientHeight) + menuBar()->sizeHint().height());
     Command1->setFocus();
@@ -131,84 +119,157 @@ void Form2::createMenus()
     connect(about, &QAction::triggered, this, &Form2::about_Click);
 }
 
-void Form2::createControls(QWidget *client)
+// Makes the design's controls on the client area, at their places in
+// twips. The toolkit stacks children in the order they are made, so the
+// design's order stands: a frame made later lies in front.
+class Form2::Design
 {
-    const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), m_zoom);
-    const auto place = [&](QWidget *widget, int left, int top, int width, int height) {
-        widget->setGeometry(scale.rect(left, top, width, height));
-    };
-    const auto frame = [&](const char *caption, int left, int top, int width, int height) {
-        auto *box = new QGroupBox(QString::fromUtf8(caption), client);
+public:
+    Design(QWidget *client, double zoom)
+        : m_client(client)
+        , m_scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()), zoom)
+    {
+    }
+
+    QWidget *client() const { return m_client; }
+    const twips::TwipScale &scale() const { return m_scale; }
+
+    void place(QWidget *widget, int left, int top, int width, int height) const
+    {
+        widget->setGeometry(m_scale.rect(left, top, width, height));
+    }
+    QGroupBox *frame(const char *caption, int left, int top, int width, int height) const
+    {
+        auto *box = new QGroupBox(QString::fromUtf8(caption), m_client);
         place(box, left, top, width, height);
         // Opaque, so a frame placed later covers the one behind it.
         box->setAutoFillBackground(true);
         return box;
-    };
-    const auto option = [&](QGroupBox *box, const char *caption, int top, int width) {
+    }
+    QRadioButton *option(QGroupBox *box, const char *caption, int top, int width) const
+    {
         auto *button = new QRadioButton(QString::fromUtf8(caption), box);
         place(button, 120, top, width, 255);
         return button;
-    };
-    const auto label = [&](QWidget *parent, const char *caption, int left, int top, int width, int height) {
+    }
+    QLabel *label(QWidget *parent, const char *caption, int left, int top, int width, int height) const
+    {
         auto *text = new QLabel(QString::fromUtf8(caption), parent);
         place(text, left, top, width, height);
         return text;
-    };
+    }
     // Its text comes from the design-time settings (setSettings).
-    const auto textBox = [&](QWidget *parent, int left, int top, int width) {
+    QLineEdit *textBox(QWidget *parent, int left, int top, int width) const
+    {
         auto *edit = new QLineEdit(parent);
         place(edit, left, top, width, 285);
         return edit;
-    };
+    }
+    // A track bar from min to max, ticks apart: small change 1, large change 5.
+    QSlider *slider(Qt::Orientation orientation, int min, int max, int ticks) const
+    {
+        auto *slider = new QSlider(orientation, m_client);
+        slider->setRange(min, max);
+        slider->setSingleStep(1);
+        slider->setPageStep(5);
+        slider->setTickInterval(ticks);
+        slider->setTickPosition(orientation == Qt::Vertical ? QSlider::TicksRight : QSlider::TicksBelow);
+        return slider;
+    }
 
-    Frame1 = frame("X Functions", 0, 120, 1455, 1335);
-    Sine = option(Frame1, "Sine", 360, 735);
-    Cosine = option(Frame1, "Cosine", 600, 855);
-    Tangent = option(Frame1, "Tangent", 840, 975);
+private:
+    QWidget *m_client;
+    twips::TwipScale m_scale;
+};
 
+void Form2::createControls(QWidget *client)
+{
+    const Design design(client, m_zoom);
+    createXFunctions(design);
+    createYFunctions(design);
+    createType(design);
+    createRightColumn(design);
+    createValues(design);
+    createIncrements(design);
+    createBottomRow(design);
+    nameControls();
+    describeControls();
+    // Labels and frames take no focus.
+    for (QWidget *w : std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, Frame4, Frame5, Label1, Label2, Label3,
+                                                       Label4, Label5, Label6, RadiusPro, Line1})
+        w->setFocusPolicy(Qt::NoFocus);
+}
+
+void Form2::createXFunctions(const Design &design)
+{
+    Frame1 = design.frame("X Functions", 0, 120, 1455, 1335);
+    Sine = design.option(Frame1, "Sine", 360, 735);
+    Cosine = design.option(Frame1, "Cosine", 600, 855);
+    Tangent = design.option(Frame1, "Tangent", 840, 975);
+}
+
+void Form2::createYFunctions(const Design &design)
+{
     // Placed after Frame1 and in front of it: Frame1's right part is hidden.
-    Frame2 = frame("Y Functions", 1080, 120, 1215, 1335);
-    Ysine = option(Frame2, "Sine", 360, 735);
-    ycosine = option(Frame2, "Cosine", 600, 855);
-    ytangent = option(Frame2, "Tangent", 840, 975);
+    Frame2 = design.frame("Y Functions", 1080, 120, 1215, 1335);
+    Ysine = design.option(Frame2, "Sine", 360, 735);
+    ycosine = design.option(Frame2, "Cosine", 600, 855);
+    ytangent = design.option(Frame2, "Tangent", 840, 975);
+}
 
-    Frame4 = frame("Type", 2520, 120, 1215, 1335);
-    Points = option(Frame4, "Points", 360, 975);
-    Lines = option(Frame4, "Lines", 600, 855);
-    Circles = option(Frame4, "Circles", 840, 855);
+void Form2::createType(const Design &design)
+{
+    Frame4 = design.frame("Type", 2520, 120, 1215, 1335);
+    Points = design.option(Frame4, "Points", 360, 975);
+    Lines = design.option(Frame4, "Lines", 600, 855);
+    Circles = design.option(Frame4, "Circles", 840, 855);
+}
 
-    Label2 = label(client, "Drawing Width", 3840, 120, 1335, 255);
-    DrawSize = makeSlider(Qt::Horizontal, 1, 10, 1, client);
-    place(DrawSize, 3840, 360, 1575, 375);
+void Form2::createRightColumn(const Design &design)
+{
+    QWidget *client = design.client();
+    Label2 = design.label(client, "Drawing Width", 3840, 120, 1335, 255);
+    DrawSize = design.slider(Qt::Horizontal, 1, 10, 1);
+    design.place(DrawSize, 3840, 360, 1575, 375);
 
-    Label6 = label(client, "Pi", 3960, 960, 255, 255);
-    PiBox = textBox(client, 4320, 960, 975);
+    Label6 = design.label(client, "Pi", 3960, 960, 255, 255);
+    PiBox = design.textBox(client, 4320, 960, 975);
 
-    Label5 = label(client, "Red  Green  Blue", 3960, 1440, 1335, 255);
-    RedSlider = makeSlider(Qt::Vertical, 0, 255, 38, client);
-    place(RedSlider, 3960, 1680, 375, 1335);
-    GreenSlider = makeSlider(Qt::Vertical, 0, 255, 38, client);
-    place(GreenSlider, 4440, 1680, 375, 1335);
-    BlueSlider = makeSlider(Qt::Vertical, 0, 255, 38, client);
-    place(BlueSlider, 4920, 1680, 375, 1335);
+    Label5 = design.label(client, "Red  Green  Blue", 3960, 1440, 1335, 255);
+    RedSlider = design.slider(Qt::Vertical, 0, 255, 38);
+    design.place(RedSlider, 3960, 1680, 375, 1335);
+    GreenSlider = design.slider(Qt::Vertical, 0, 255, 38);
+    design.place(GreenSlider, 4440, 1680, 375, 1335);
+    BlueSlider = design.slider(Qt::Vertical, 0, 255, 38);
+    design.place(BlueSlider, 4920, 1680, 375, 1335);
+}
 
-    Frame3 = frame("Values", 0, 1560, 1815, 1695);
-    Label1 = label(Frame3, "Radius from center", 240, 360, 1335, 255);
-    centerRadius = textBox(Frame3, 240, 600, 1335);
-    Label3 = label(Frame3, "Circle Radius", 240, 960, 1335, 255);
-    RadiusOfCircle = textBox(Frame3, 240, 1200, 1335);
+void Form2::createValues(const Design &design)
+{
+    Frame3 = design.frame("Values", 0, 1560, 1815, 1695);
+    Label1 = design.label(Frame3, "Radius from center", 240, 360, 1335, 255);
+    centerRadius = design.textBox(Frame3, 240, 600, 1335);
+    Label3 = design.label(Frame3, "Circle Radius", 240, 960, 1335, 255);
+    RadiusOfCircle = design.textBox(Frame3, 240, 1200, 1335);
+}
 
-    Frame5 = frame("Increments", 1920, 1560, 1815, 1695);
-    Label4 = label(Frame5, "Frequency", 240, 360, 855, 255);
-    Freq = textBox(Frame5, 240, 600, 975);
-    RadiusPro = label(Frame5, "Radius from Center", 240, 960, 1455, 255);
-    RadCenter = textBox(Frame5, 240, 1200, 1215);
+void Form2::createIncrements(const Design &design)
+{
+    Frame5 = design.frame("Increments", 1920, 1560, 1815, 1695);
+    Label4 = design.label(Frame5, "Frequency", 240, 360, 855, 255);
+    Freq = design.textBox(Frame5, 240, 600, 975);
+    RadiusPro = design.label(Frame5, "Radius from Center", 240, 960, 1455, 255);
+    RadCenter = design.textBox(Frame5, 240, 1200, 1215);
+}
 
+void Form2::createBottomRow(const Design &design)
+{
+    QWidget *client = design.client();
     Check1 = new QCheckBox(QStringLiteral("Line Type is bound"), client);
-    place(Check1, 120, 3360, 1815, 375);
+    design.place(Check1, 120, 3360, 1815, 375);
 
     Command1 = new QPushButton(QStringLiteral("Ready!"), client);
-    place(Command1, 3000, 3360, 2055, 495);
+    design.place(Command1, 3000, 3360, 2055, 495);
     // Enter in a text box must not press it: the dialog has no default button.
     Command1->setAutoDefault(false);
     Command1->installEventFilter(new EnterPressesFocusedButton(Command1));
@@ -219,8 +280,11 @@ void Form2::createControls(QWidget *client)
     Line1->setFrameShape(QFrame::HLine);
     Line1->setFrameShadow(QFrame::Plain);
     Line1->setLineWidth(1);
-    Line1->setGeometry(0, 0, scale.pixels(5400), 1);
+    Line1->setGeometry(0, 0, design.scale().pixels(5400), 1);
+}
 
+void Form2::nameControls()
+{
     const std::initializer_list<std::pair<QWidget *, const char *>> names{{Frame1, "Frame1"},
                                                                           {Sine, "Sine"},
                                                                           {Cosine, "Cosine"},
@@ -256,7 +320,10 @@ void Form2::createControls(QWidget *client)
                                                                           {Line1, "Line1"}};
     for (const auto &[widget, name] : names)
         widget->setObjectName(QString::fromUtf8(name));
+}
 
+void Form2::describeControls()
+{
     // What assistive technology announces: each box and slider by the caption
     // beside it (a label's buddy; the labels have no '&', so nothing visible
     // changes and no shortcut appears). One caption, "Red  Green  Blue",
@@ -280,11 +347,6 @@ void Form2::createControls(QWidget *client)
                 control->setAccessibleDescription(group->title());
         }
     }
-
-    // Labels and frames take no focus.
-    for (QWidget *w : std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, Frame4, Frame5, Label1, Label2, Label3,
-                                                       Label4, Label5, Label6, RadiusPro, Line1})
-        w->setFocusPolicy(Qt::NoFocus);
 }
 
 void Form2::arrangeTabOrder()
@@ -350,7 +412,7 @@ void Form2::setVisible(bool visible)
 
 void Form2::exit_Click()
 {
-    ui::confirmQuit();
+    messagebox::confirmQuit();
 }
 
 void Form2::about_Click()
@@ -362,7 +424,7 @@ void Form2::Command1_Click()
 {
     // Statements 1 to 19 write every setting into the canvas, each on its own
     // (applySettings); then the dialog hides (20) and a new run starts (21).
-    applySettings(settings(), m_canvas, [this](int pixels) { m_canvas.setPenWidth(pixels); });
+    applySettings(settings(), m_canvas.variablesForReady({}), [this](int pixels) { m_canvas.setPenWidth(pixels); });
     hide();
     m_canvas.Main();
 }
@@ -446,7 +508,7 @@ void Form2::setSettings(const PatternSettings &s)
 
 void showForm2(Form1 &canvas)
 {
-    ui::showSingleWindow(theForm2(), [&canvas] { return new Form2(canvas); });
+    desktop::showSingleWindow(theForm2(), [&canvas] { return new Form2(canvas); });
 }
 
 void showForm2Quietly(Form1 &canvas)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialog/patternsettings.h"
+#include "engine/patternsettings.h"
 
 #include <QMainWindow>
 
@@ -97,7 +97,20 @@ private:
     OptionGroup drawingTypes() const;
 
     void createMenus();
+    // The controls, a group of the design at a time in its order (each
+    // frame, the column right of the frames, the row below them); then their
+    // names and what assistive technology says of them.
+    class Design;
     void createControls(QWidget *client);
+    void createXFunctions(const Design &design);
+    void createYFunctions(const Design &design);
+    void createType(const Design &design);
+    void createRightColumn(const Design &design);
+    void createValues(const Design &design);
+    void createIncrements(const Design &design);
+    void createBottomRow(const Design &design);
+    void nameControls();
+    void describeControls();
     void arrangeTabOrder();
     // The control a tab stop gives the focus to: an option group's selected
     // button, any other stop itself.

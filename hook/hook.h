@@ -43,7 +43,8 @@ private:
 // Replaces a hook's function for as long as it lives; the one it replaced
 // comes back when it ends.
 //
-//     const hook::Replacement noBoxes(ui::messageBox, [](const ui::MessageRequest &) { return ui::Answer::No; });
+//     const hook::Replacement noBoxes(messagebox::messageBox,
+//                                     [](const messagebox::MessageRequest &) { return messagebox::Answer::No; });
 template<typename Signature>
 class Replacement
 {

@@ -1,8 +1,8 @@
 #include "splash/frmsplash.h"
 
 #include "desktop/desktop.h"
-#include "ui/keys.h"
-#include "ui/twips.h"
+#include "keys/keys.h"
+#include "twips/twips.h"
 
 #include "quorlith/identity.h"
 
@@ -45,7 +45,7 @@ frmSplash::frmSplash(QWidget *parent)
     desktop::keepOutOfTaskbar(this);
 
     QScreen *screen = QGuiApplication::primaryScreen();
-    const ui::TwipScale scale(ui::twipsPerPixel(screen));
+    const twips::TwipScale scale(twips::twipsPerPixel(screen));
     const QSize client = scale.size(clientWidth, clientHeight);
     setFixedSize(client + QSize(2 * frameWidth, 2 * frameWidth));
     if (screen) {
@@ -90,7 +90,7 @@ void frmSplash::keyPressEvent(QKeyEvent *event)
 {
     // Only keys that type a character reach Form_KeyPress (Esc among them);
     // arrows, function keys, Delete and modifiers alone do nothing.
-    if (const auto key = ui::keyAscii(*event))
+    if (const auto key = keys::keyAscii(*event))
         Form_KeyPress(*key);
     else
         event->ignore();

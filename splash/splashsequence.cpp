@@ -1,7 +1,7 @@
 #include "splash/splashsequence.h"
 
+#include "splash/clock.h"
 #include "splash/frmsplash.h"
-#include "ui/clock.h"
 
 #include <QPointer>
 
@@ -28,9 +28,9 @@ void runSplashSequence()
     splash->show();
     splash->activateWindow();
 
-    const double start = ui::secondsSinceMidnight();
-    while (start + waitSeconds > sinceStartOfDay(ui::secondsSinceMidnight(), start))
-        ui::pumpEvents(pollMs);
+    const double start = splash::secondsSinceMidnight();
+    while (start + waitSeconds > sinceStartOfDay(splash::secondsSinceMidnight(), start))
+        splash::pumpEvents(pollMs);
 
     if (splash) {
         splash->hide();

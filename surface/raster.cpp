@@ -122,6 +122,141 @@ struct Runs
     QRect box() const { return maxX < 0 ? QRect() : QRect(QPoint(minX, minY), QPoint(maxX, maxY)); }
 };
 
+// The pixels whose centres lie within half a pen of a segment: a capsule,
+// the convex hull of the discs around both ends, so each row meets it in one
+// run. With a the upper end, its left side is the arc of a's disc down to
+// where the left edge of the band touches it, that edge, then the arc of b's
+// disc; the right side likewise. A row's end on it is a square root or a
+// multiply, with no tests that go one way or the other from row to row.
+struct Capsule
+{
+    // a lies above b, or level with it.
+    Q_ALWAYS_INLINE Capsule(QPointF a, QPointF b, double half)
+        : ax(a.x())
+        , ay(a.y())
+        , bx(b.x())
+        , by(b.y())
+        , dx(bx - ax)
+        , halfSquared(half * half)
+    {
+        const double dy = by - ay; // not negative
+        const double length = std::sqrt(dx * dx + dy * dy);
+        // The unit normal to the right is (dy, -dx) / length; the band's
+        // edges touch the discs half a pen along it and against it.
+        const double perLength = length > 0 ? 1.0 / length : 0.0;
+        const double ux = dx * perLength;
+        const double uy = dy * perLength;
+        leftA = ay + half * ux;
+        leftB = by + half * ux;
+        rightA = ay - half * ux;
+        rightB = by - half * ux;
+        leftX = ax - half * uy;
+        rightX = ax + half * uy;
+        band = dy > 0;
+        perRow = band ? 1.0 / dy : 0.0;
+    }
+
+    // Where the row whose centre lies at yc meets the left side, and the
+    // right side.
+    Q_ALWAYS_INLINE double low(double yc) const
+    {
+        if (yc < leftA)
+            return ax - chord(yc - ay);
+        if (band && yc <= leftB)
+            return leftX + std::min(1.0, (yc - leftA) * perRow) * dx;
+        return bx - chord(yc - by);
+    }
+    Q_ALWAYS_INLINE double high(double yc) const
+    {
+        if (yc < rightA)
+            return ax + chord(yc - ay);
+        if (band && yc <= rightB)
+            return rightX + std::min(1.0, (yc - rightA) * perRow) * dx;
+        return bx + chord(yc - by);
+    }
+
+    double ax, ay, bx, by; // the ends, a the upper one
+    double dx;
+    double halfSquared;
+    double leftA, leftB;   // the rows of the left edge's upper and lower ends
+    double rightA, rightB; // and of the right edge's
+    double leftX, rightX;  // x of the edges' upper ends
+    bool band;             // the edges span rows: the segment is not level
+    double perRow;         // along an edge, the share of it a row takes
+
+private:
+    // Half the chord of a disc r from its centre.
+    Q_ALWAYS_INLINE double chord(double r) const { return std::sqrt(std::max(0.0, halfSquared - r * r)); }
+};
+
+// The rows of a disc: in each, the one run of pixels whose centres lie
+// closer to (cx, cy) than outer. Runs are kept within a few pixels of an
+// image `width` wide: what lies farther out is never drawn and cannot change
+// which pixels inside are border. An empty run goes from far right to far
+// left, so that it holds nothing and takes nothing away from its
+// neighbours' inner parts.
+struct DiscRows
+{
+    struct Run
+    {
+        int first, last;
+    };
+
+    Q_ALWAYS_INLINE DiscRows(double cx, double cy, double outer, int width)
+        : cy(cy)
+        , outer(outer)
+        , base(cx - 0.5)
+        , nearestCentre(std::fabs(cx - std::floor(cx) - 0.5))
+        , edgeHigh(width + 3)
+    {
+    }
+
+    Q_ALWAYS_INLINE Run at(int y) const
+    {
+        const double dy = std::fabs(y + 0.5 - cy);
+        const double s = std::sqrt(std::max(0.0, (outer - dy) * (outer + dy)));
+        // Pixels x with |x + 0.5 - cx| < s: none unless s passes the
+        // nearest pixel centre, else floor(cx - s - 0.5) + 1 up to
+        // ceil(cx + s - 0.5) - 1, clamped to the window.
+        if (!(s > nearestCentre))
+            return Run{none, -none};
+        return Run{floorShifted(std::clamp(base - s, edgeLow - 1.0, edgeHigh - 1.0)) + 1,
+                   ceilShifted(std::clamp(base + s, edgeLow + 1.0, edgeHigh + 1.0)) - 1};
+    }
+
+private:
+    static constexpr int edgeLow = -4;
+    static constexpr int none = 1 << 29;
+    double cy;
+    double outer;
+    double base;
+    // How far the centre lies across from the nearest column of pixel centres.
+    double nearestCentre;
+    int edgeHigh;
+};
+
+// Row y of a thin outline: its run of the disc less the pixels that the rows
+// above and below both hold. That is a left part from the run's first pixel
+// and a right part up to its last, which between them take the whole run
+// when the neighbours hold nothing of this row's inside.
+Q_ALWAYS_INLINE void fillBorderRow(Runs &runs, int y, DiscRows::Run above, DiscRows::Run here, DiscRows::Run below,
+                                   QRgb colour)
+{
+    const int width = runs.width;
+    const int innerFirst = std::max({above.first, below.first, here.first + 1});
+    const int innerLast = std::min({above.last, below.last, here.last - 1});
+    const int leftEnd = std::min(innerFirst - 1, here.last);
+    const int rightStart = std::max(innerLast + 1, leftEnd + 1);
+    const int leftFrom = std::max(here.first, 0);
+    const int leftTo = std::min(leftEnd, width - 1);
+    if (leftFrom <= leftTo)
+        runs.fillInside(y, leftFrom, leftTo, colour);
+    const int rightFrom = std::max(rightStart, 0);
+    const int rightTo = std::min(here.last, width - 1);
+    if (rightFrom <= rightTo)
+        runs.fillInside(y, rightFrom, rightTo, colour);
+}
+
 } // namespace
 
 bool clipLine(QPointF &a, QPointF &b, const QRectF &rect)
@@ -308,40 +443,19 @@ QRect Raster::thinLine(QPointF a, QPointF b, QRgb colour)
 
 QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
 {
-    // The pixels whose centres lie within half the pen of the segment: a
-    // capsule, the convex hull of the discs around both ends, so each row
-    // meets it in one run. With a the upper end, its left side is the arc of
-    // a's disc down to where the left edge of the band touches it, that edge,
-    // then the arc of b's disc; the right side likewise. Each row takes its
-    // ends straight from the piece it crosses: a square root or a multiply,
-    // and no tests that go one way or the other from row to row.
+    // The pixels whose centres lie within half the pen of the segment (a
+    // Capsule), row by row: each row takes its ends straight from the piece
+    // of the capsule's sides that it crosses.
     if (a.y() > b.y())
         std::swap(a, b);
-    const double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
-    const double dx = bx - ax;
-    const double dy = by - ay; // not negative
-    const double length = std::sqrt(dx * dx + dy * dy);
-    // The unit normal to the right is (dy, -dx) / length; the band's edges
-    // touch the discs half a pen along it and against it.
-    const double perLength = length > 0 ? 1.0 / length : 0.0;
-    const double ux = dx * perLength;
-    const double uy = dy * perLength;
-    const double leftA = ay + half * ux; // row of the left edge's upper end
-    const double leftB = by + half * ux;
-    const double rightA = ay - half * ux; // and of the right edge's
-    const double rightB = by - half * ux;
-    const double leftX = ax - half * uy; // x of the left edge's upper end
-    const double rightX = ax + half * uy;
-    const bool band = dy > 0;
-    const double perRow = band ? 1.0 / dy : 0.0;
-    const double halfSquared = half * half;
+    const Capsule capsule(a, b, half);
 
     // Rows and the runs' ends are clamped to just outside the image, which
     // a pen of any width may reach, then found by shifted conversions.
     const double top = -1.0;
     const double bottom = m_height;
-    const int first = std::max(0, ceilShifted(std::clamp(ay - half - 0.5, top, bottom)));
-    const int last = std::min(m_height - 1, floorShifted(std::clamp(by + half - 0.5, top, bottom)));
+    const int first = std::max(0, ceilShifted(std::clamp(capsule.ay - half - 0.5, top, bottom)));
+    const int last = std::min(m_height - 1, floorShifted(std::clamp(capsule.by + half - 0.5, top, bottom)));
     if (first > last)
         return {};
     const int width = m_width;
@@ -353,35 +467,21 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
         if (from <= to)
             runs.fillInside(y, from, to, colour);
     };
-    // Half the chord of a disc; along an edge, the fraction of the way from
-    // its upper end.
-    const auto chord = [&](double r) { return std::sqrt(std::max(0.0, halfSquared - r * r)); };
     // The rows between the discs' arcs, where both ends lie on the band's
     // edges, are most of a long line: a multiply and an add per end.
-    const int middleFrom = std::min(last + 1, ceilShifted(std::clamp(std::max(leftA, rightA) - 0.5, top, bottom)));
-    const int middleTo = band ? floorShifted(std::clamp(std::min(leftB, rightB) - 0.5, top, bottom)) : middleFrom - 1;
-    const double slope = band ? dx * perRow : 0.0;
-    const double lowBase = leftX - leftA * slope;
-    const double highBase = rightX - rightA * slope;
+    const double middleTop = std::max(capsule.leftA, capsule.rightA);
+    const double middleBottom = std::min(capsule.leftB, capsule.rightB);
+    const int middleFrom = std::min(last + 1, ceilShifted(std::clamp(middleTop - 0.5, top, bottom)));
+    const int middleTo = capsule.band ? floorShifted(std::clamp(middleBottom - 0.5, top, bottom)) : middleFrom - 1;
+    const double slope = capsule.band ? capsule.dx * capsule.perRow : 0.0;
+    const double lowBase = capsule.leftX - capsule.leftA * slope;
+    const double highBase = capsule.rightX - capsule.rightA * slope;
     // Near the ends, each end of a row on the piece it crosses. (Inlined
     // by force: a call per row would keep the runs' box in memory.)
     const auto anyRow = [&](int y) __attribute__((always_inline))
     {
         const double yc = y + 0.5;
-        double low, high;
-        if (yc < leftA)
-            low = ax - chord(yc - ay);
-        else if (band && yc <= leftB)
-            low = leftX + std::min(1.0, (yc - leftA) * perRow) * dx;
-        else
-            low = bx - chord(yc - by);
-        if (yc < rightA)
-            high = ax + chord(yc - ay);
-        else if (band && yc <= rightB)
-            high = rightX + std::min(1.0, (yc - rightA) * perRow) * dx;
-        else
-            high = bx + chord(yc - by);
-        fill(y, low, high);
+        fill(y, capsule.low(yc), capsule.high(yc));
     };
     const int upperEnd = std::min(middleFrom, last + 1);
     for (int y = first; y < upperEnd; ++y)
@@ -437,15 +537,6 @@ QRect Raster::thinCircle(QPointF centre, double radius, QRgb colour)
     if (std::hypot(cx - std::floor(cx) - 0.5, cy - std::floor(cy) - 0.5) >= outer)
         return dot(centre, 1, colour);
 
-    // Runs are kept within a few pixels of the image: what lies farther out
-    // is never drawn and cannot change which pixels inside are border. An
-    // empty run goes from far right to far left, so that it holds nothing
-    // and takes nothing away from its neighbours' inner parts.
-    const int edgeLow = -4;
-    const int edgeHigh = m_width + 3;
-    constexpr int none = 1 << 29;
-    // How far the centre lies across from the nearest column of pixel centres.
-    const double nearestCentre = std::fabs(cx - std::floor(cx) - 0.5);
     const double firstVisible = std::max(0.0, std::floor(cy - outer));
     const double lastVisible = std::min(double(m_height - 1), std::floor(cy + outer));
     if (!(firstVisible <= lastVisible))
@@ -453,46 +544,15 @@ QRect Raster::thinCircle(QPointF centre, double radius, QRgb colour)
     const int firstRow = int(firstVisible);
     const int lastRow = int(lastVisible);
 
-    struct Run
-    {
-        int first, last;
-    };
-    const double base = cx - 0.5;
-    const auto run = [&](int y) {
-        const double dy = std::fabs(y + 0.5 - cy);
-        const double s = std::sqrt(std::max(0.0, (outer - dy) * (outer + dy)));
-        // Pixels x with |x + 0.5 - cx| < s: none unless s passes the
-        // nearest pixel centre, else floor(cx - s - 0.5) + 1 up to
-        // ceil(cx + s - 0.5) - 1, clamped to the window.
-        if (!(s > nearestCentre))
-            return Run{none, -none};
-        return Run{floorShifted(std::clamp(base - s, edgeLow - 1.0, edgeHigh - 1.0)) + 1,
-                   ceilShifted(std::clamp(base + s, edgeLow + 1.0, edgeHigh + 1.0)) - 1};
-    };
-    // Each row: its run less the pixels that the rows above and below both
-    // hold. That is a left part from the run's first pixel and a right part
-    // up to its last, which between them take the whole run when the
-    // neighbours hold nothing of this row's inside. Each row
-    // takes one square root and two short spans, with no walk pixel by pixel
-    // whose end the processor cannot foresee.
-    const int width = m_width;
+    // Each row takes one square root and two short spans, with no walk
+    // pixel by pixel whose end the processor cannot foresee.
+    const DiscRows disc(cx, cy, outer, m_width);
     Runs runs{m_bits, m_stride, m_width};
-    Run above = run(firstRow - 1);
-    Run here = run(firstRow);
+    DiscRows::Run above = disc.at(firstRow - 1);
+    DiscRows::Run here = disc.at(firstRow);
     for (int y = firstRow; y <= lastRow; ++y) {
-        const Run below = run(y + 1);
-        const int innerFirst = std::max({above.first, below.first, here.first + 1});
-        const int innerLast = std::min({above.last, below.last, here.last - 1});
-        const int leftEnd = std::min(innerFirst - 1, here.last);
-        const int rightStart = std::max(innerLast + 1, leftEnd + 1);
-        const int leftFrom = std::max(here.first, 0);
-        const int leftTo = std::min(leftEnd, width - 1);
-        if (leftFrom <= leftTo)
-            runs.fillInside(y, leftFrom, leftTo, colour);
-        const int rightFrom = std::max(rightStart, 0);
-        const int rightTo = std::min(here.last, width - 1);
-        if (rightFrom <= rightTo)
-            runs.fillInside(y, rightFrom, rightTo, colour);
+        const DiscRows::Run below = disc.at(y + 1);
+        fillBorderRow(runs, y, above, here, below, colour);
         above = here;
         here = below;
     }

@@ -1,6 +1,6 @@
-#include "dialog/patternsettings.h"
 #include "engine/finished.h"
 #include "engine/pattern.h"
+#include "engine/patternsettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "dialog/patternsettings.h"
 #include "engine/pattern.h"
+#include "engine/patternsettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "about/frmabout.h"
+#include "about/process.h"
 #include "fakeregistry.h"
-#include "ui/messagebox.h"
-#include "ui/process.h"
+#include "messagebox/messagebox.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,14 +59,14 @@ private slots:
 
 private:
     FakeRegistry m_registry;
-    QList<ui::MessageRequest> m_messages;
+    QList<messagebox::MessageRequest> m_messages;
     QStringList m_started;
     const hook::Replacement<registry::Registry &()> m_useRegistry{
         registry::current, [this]() -> registry::Registry & { return m_registry; }};
-    const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
-        ui::messageBox, [this](const ui::MessageRequest &request) {
+    const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> m_messageBox{
+        messagebox::messageBox, [this](const messagebox::MessageRequest &request) {
             m_messages.append(request);
-            return ui::Answer::Ok;
+            return messagebox::Answer::Ok;
         }};
 };
 
@@ -144,7 +144,7 @@ void StartSysInfoTest::lookups()
         m_registry.values.push_back({locationKey, "MSINFO", 1, QFile::encodeName(dir.path()).toStdString() + '\0'});
     if (denied)
         m_registry.openResult = Registry::accessDenied;
-    const hook::Replacement starter(ui::startProgram, [&](const QString &path) {
+    const hook::Replacement starter(about::startProgram, [&](const QString &path) {
         m_started.append(path);
         return startSucceeds;
     });
@@ -163,7 +163,7 @@ void StartSysInfoTest::lookups()
     if (message) {
         QCOMPARE(m_messages[0].text, unavailable);
         QCOMPARE(m_messages[0].title, QStringLiteral("Quorlith"));
-        QCOMPARE(m_messages[0].buttons, ui::Buttons::Ok);
+        QCOMPARE(m_messages[0].buttons, messagebox::Buttons::Ok);
     }
 }
 
@@ -188,7 +188,7 @@ void StartSysInfoTest::aStandardUserFindsTheTool()
     if (firstKey)
         m_registry.values.push_back({msinfoKey, "PATH", 1, "/opt/tools/sysinfo\0"s});
     m_registry.values.push_back({locationKey, "MSINFO", 1, QFile::encodeName(dir.path()).toStdString() + '\0'});
-    const hook::Replacement starter(ui::startProgram, [&](const QString &path) {
+    const hook::Replacement starter(about::startProgram, [&](const QString &path) {
         m_started.append(path);
         return true;
     });
@@ -246,7 +246,7 @@ void StartSysInfoTest::startProgram()
     else if (setup == "bare")
         path = QStringLiteral("quorlith-no-such-program-anywhere");
 
-    QCOMPARE(ui::startProgram(path), starts);
+    QCOMPARE(about::startProgram(path), starts);
     if (starts)
         QTRY_VERIFY(QFile::exists(marker));
     else
@@ -266,14 +266,14 @@ void StartSysInfoTest::startsTheFileNotAShellCommand()
 
     // A shell would run "x", fail, and then run "touch y", so the start
     // would succeed and create y. Started directly there is no such file.
-    QVERIFY(!ui::startProgram(QStringLiteral("x; touch y")));
+    QVERIFY(!about::startProgram(QStringLiteral("x; touch y")));
     QVERIFY(!QFile::exists(dir.filePath("y")));
 
     // A file of exactly that name is what gets started. Through a shell,
     // "<dir>/x" would fail, y would appear and the marker would not.
     const QString marker = dir.filePath("marker");
     QVERIFY(writeScript(dir.filePath("x; touch y"), marker));
-    QVERIFY(ui::startProgram(dir.filePath("x; touch y")));
+    QVERIFY(about::startProgram(dir.filePath("x; touch y")));
     QTRY_VERIFY(QFile::exists(marker));
     QVERIFY(!QFile::exists(dir.filePath("y")));
 }
@@ -327,7 +327,7 @@ void StartSysInfoTest::plainFileExists()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     const QString path = relative.isEmpty() ? QString() : dir.path() + "\\" + relative;
-    QCOMPARE(ui::plainFileExists(path), exists);
+    QCOMPARE(about::plainFileExists(path), exists);
 }
 
 QTEST_GUILESS_MAIN(StartSysInfoTest)

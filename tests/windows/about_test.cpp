@@ -1,11 +1,11 @@
-#include "testenv/testmain.h"
 #include "messageboxes.h"
+#include "testenv/testmain.h"
 
 #include "../registry/fakeregistry.h"
 #include "about/frmabout.h"
-#include "ui/messagebox.h"
-#include "ui/process.h"
-#include "ui/twips.h"
+#include "about/process.h"
+#include "messagebox/messagebox.h"
+#include "twips/twips.h"
 
 #include <QFile>
 #include <QLabel>
@@ -27,15 +27,15 @@ class AboutTest : public QObject
 
 private:
     FakeRegistry m_registry;
-    QList<ui::MessageRequest> m_boxes;
+    QList<messagebox::MessageRequest> m_boxes;
     const hook::Replacement<registry::Registry &()> m_useRegistry{
         registry::current, [this]() -> registry::Registry & { return m_registry; }};
-    const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
-        ui::messageBox, [this](const ui::MessageRequest &request) {
+    const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> m_messageBox{
+        messagebox::messageBox, [this](const messagebox::MessageRequest &request) {
             m_boxes << request;
-            return ui::Answer::Ok;
+            return messagebox::Answer::Ok;
         }};
-    const hook::Replacement<bool(const QString &)> m_startProgram{ui::startProgram,
+    const hook::Replacement<bool(const QString &)> m_startProgram{about::startProgram,
                                                                   [](const QString &) { return false; }};
 
     static frmAbout &openBox()
@@ -177,9 +177,9 @@ private slots:
         if (qEnvironmentVariableIsSet("QUORLITH_TEST_DPI"))
             QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInchX(),
                      double(qEnvironmentVariableIntValue("QUORLITH_TEST_DPI")));
-        const double twipsPerPixel = ui::twipsPerPixel(QGuiApplication::primaryScreen());
-        const ui::TwipScale zoomed(twipsPerPixel, ui::designZoom());
-        const ui::TwipScale unzoomed(twipsPerPixel);
+        const double twipsPerPixel = twips::twipsPerPixel(QGuiApplication::primaryScreen());
+        const twips::TwipScale zoomed(twipsPerPixel, twips::designZoom());
+        const twips::TwipScale unzoomed(twipsPerPixel);
 
         QCOMPARE(box.size(), zoomed.size(5730, 3585));
         QCOMPARE(box.minimumSize(), box.maximumSize());
@@ -258,7 +258,7 @@ private slots:
         frmAbout &box = openBox();
         auto *control = box.findChild<QWidget *>(name);
         QVERIFY2(control, "no such control");
-        const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom());
+        const twips::TwipScale scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()), twips::designZoom());
         QCOMPARE(control->geometry(), scale.rect(twips.x(), twips.y(), twips.width(), twips.height()));
     }
 
@@ -299,7 +299,7 @@ private slots:
         const qreal dpr = image.devicePixelRatio();
         const auto device = [dpr](int logical) { return int(logical * dpr); };
         const auto colourAt = [&](int x, int y) { return QColor(image.pixel(device(x), device(y))); };
-        const ui::TwipScale &scale = box.scale();
+        const twips::TwipScale &scale = box.scale();
         const int x = scale.pixels(3000);
         QCOMPARE(colourAt(x, scale.pixels(2445)), QColor(0x80, 0x80, 0x80));
         QCOMPARE(colourAt(x, scale.pixels(2460)), QColor(Qt::white));
@@ -368,7 +368,8 @@ private slots:
             bool okIsDefault = false;
         } seen;
         // The real box for this test, not the one that records requests.
-        const hook::Replacement<ui::Answer(const ui::MessageRequest &)> realBox(ui::messageBox, {});
+        const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> realBox(messagebox::messageBox,
+                                                                                                {});
         // Looks for the box while it is open, presses OK and lets it close.
         QTimer answer;
         answer.setInterval(10);

@@ -1,10 +1,10 @@
-#include "testenv/testmain.h"
 #include "messageboxes.h"
+#include "testenv/testmain.h"
 
 #include "about/frmabout.h"
 #include "canvas/form1.h"
 #include "dialog/form2.h"
-#include "ui/messagebox.h"
+#include "messagebox/messagebox.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -73,7 +73,8 @@ class AccessibilityTest : public QObject
 
 private:
     std::unique_ptr<Form1> m_canvas;
-    const hook::Replacement<void(int)> m_endProgram{ui::endProgram, [](int) { QFAIL("the program must not end"); }};
+    const hook::Replacement<void(int)> m_endProgram{messagebox::endProgram,
+                                                    [](int) { QFAIL("the program must not end"); }};
 
     Form2 &dialog()
     {
@@ -267,7 +268,7 @@ private slots:
             shown->button(QMessageBox::No)->click();
         });
         answer.start();
-        QVERIFY(!ui::confirmQuit());
+        QVERIFY(!messagebox::confirmQuit());
         QCOMPARE(box.name, QStringLiteral("Exit"));
         QCOMPARE(box.role, QAccessible::AlertMessage);
         QCOMPARE(texts, QStringList{QStringLiteral("Sure you wanna quit? (29)")}); // StaticText

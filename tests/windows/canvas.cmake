@@ -1,4 +1,9 @@
-quorlith_window_test(canvas_test SOURCES canvas_test.cpp LIBRARIES quorlith_canvas)
+# Runs start through the Pattern Maker's "Ready!" (ready.h). Offscreen on a
+# screen of the size the X servers of the runs below have, 1024 x 768 at
+# 96 DPI: the canvas finds its centre at (7680, 5760) twips on each.
+quorlith_window_test(canvas_test SOURCES canvas_test.cpp LIBRARIES quorlith_canvas quorlith_dialog)
+set_tests_properties(canvas_test PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/screen1024x768.json;QT_FONT_DPI=96")
 if(UNIX AND NOT APPLE)
   # The test asks the X server itself whether it offers shared memory.
   target_compile_definitions(canvas_test PRIVATE QUORLITH_X11)
@@ -9,12 +14,12 @@ quorlith_window_test(surface_test SOURCES surface_test.cpp LIBRARIES quorlith_su
 # Two screens of different scales: the canvas moved from one to the other.
 # The scales are Qt's own per-screen factors, which every Qt applies to the
 # offscreen platform's screens (Qt 6.8 does not take a "dpr" from its file).
-quorlith_window_test(canvas_scale_test SOURCES canvas_scale_test.cpp LIBRARIES quorlith_canvas)
+quorlith_window_test(canvas_scale_test SOURCES canvas_scale_test.cpp LIBRARIES quorlith_canvas quorlith_dialog)
 set_tests_properties(canvas_scale_test PROPERTIES ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/twoscales.json;QT_FONT_DPI=96;QT_SCREEN_SCALE_FACTORS=1\\;1.25")
 
 # An 8K screen: its half width in twips (57600) does not fit 16 bits.
-quorlith_window_test(canvas_bigscreen_test SOURCES canvas_bigscreen_test.cpp LIBRARIES quorlith_canvas)
+quorlith_window_test(canvas_bigscreen_test SOURCES canvas_bigscreen_test.cpp LIBRARIES quorlith_canvas quorlith_dialog)
 set_tests_properties(canvas_bigscreen_test PROPERTIES ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/bigscreen.json;QT_FONT_DPI=96")
 
@@ -46,7 +51,7 @@ find_program(CANVAS_TEST_WESTON weston)
 if(UNIX AND NOT APPLE AND CANVAS_TEST_WESTON)
   add_executable(canvas_wayland_test canvas_wayland_test.cpp)
   target_include_directories(canvas_wayland_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(canvas_wayland_test PRIVATE quorlith_testenv Qt6::Test quorlith_canvas)
+  target_link_libraries(canvas_wayland_test PRIVATE quorlith_testenv Qt6::Test quorlith_canvas quorlith_dialog)
   quorlith_target(canvas_wayland_test)
   add_test(NAME canvas_test_wayland
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-weston.sh $<TARGET_FILE:canvas_wayland_test>)
@@ -56,7 +61,7 @@ if(UNIX AND NOT APPLE AND CANVAS_TEST_WESTON)
   # a build with QUORLITH_QT_PRIVATE off).
   add_executable(canvas_fallback_test canvas_fallback_test.cpp)
   target_include_directories(canvas_fallback_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(canvas_fallback_test PRIVATE quorlith_testenv Qt6::Test quorlith_canvas)
+  target_link_libraries(canvas_fallback_test PRIVATE quorlith_testenv Qt6::Test quorlith_canvas quorlith_dialog)
   quorlith_target(canvas_fallback_test)
   add_test(NAME canvas_test_wayland_fallback
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../with-weston.sh $<TARGET_FILE:canvas_fallback_test>)

@@ -1,5 +1,7 @@
 #include "testenv/testmain.h"
 
+#include "ready.h"
+
 #include "canvas/form1.h"
 
 #include <QGuiApplication>
@@ -17,17 +19,16 @@ private slots:
         Form1 form;
         form.Form_Load();
         // 4320 pixels high is 64800 twips: its centre fits. 7680 wide does not.
-        QCOMPARE(form.CenterY, std::int16_t(32400));
-        QCOMPARE(form.CenterX, std::int16_t(32767));
+        QCOMPARE(form.variables().CenterY, std::int16_t(32400));
+        QCOMPARE(form.variables().CenterX, std::int16_t(32767));
         QCOMPARE(form.screenCentre(), QPointF(57600, 32400));
 
-        // Unknown function keys keep every point at the centre.
-        form.theDew = "none";
-        form.theDewette = "none";
-        form.Means = "point";
-        form.redFun = 255;
-        form.eyeStep = 0.5;
-        form.Main();
+        // A radius of 0 that stays 0 keeps every point at the centre.
+        PatternSettings atTheCentre;
+        atTheCentre.radius = 0;
+        atTheCentre.progression = 0;
+        atTheCentre.eyeStep = 0.5;
+        pressReady(form, atTheCentre);
         QTRY_VERIFY(form.stepper().stepCount() > 10);
         const QImage &image = form.surface().image();
         QCOMPARE(image.pixelColor(3840, 2160).green(), 0);

@@ -7,11 +7,11 @@
 #include "testenv/testmain.h"
 
 #include "canvaswatch.h"
+#include "ready.h"
 
 #include "canvas/form1.h"
 #include "desktop/wayland/qtwayland.h"
 #include "desktop/wayland/waylandpresenter.h"
-#include "dialog/patternsettings.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>
@@ -100,18 +100,15 @@ private slots:
 
         Form1 form;
         form.Form_Load();
-        form.CenterX = 7680;
-        form.CenterY = 5760;
-        // The same ring over and over: every step draws on the screen.
-        PatternSettings ring;
-        ring.progression = 0;
-        applySettings(ring, form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
         {
             const PaintCounter paints(&form);
-            form.Main();
+            // The same ring over and over: every step draws on the screen.
+            PatternSettings ring;
+            ring.progression = 0;
+            pressReady(form, ring);
             // Frames keep going out: the canvas did not stop at the frame
             // whose buffer could not be made.
             QTRY_VERIFY_WITH_TIMEOUT(paints.count() >= 10, 10000);

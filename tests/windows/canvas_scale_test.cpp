@@ -7,8 +7,9 @@
 
 #include "testenv/testmain.h"
 
+#include "ready.h"
+
 #include "canvas/form1.h"
-#include "dialog/patternsettings.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -58,12 +59,11 @@ private slots:
         Form1 form;
         form.Form_Load();
         // The same ring over and over.
-        PatternSettings ring;
-        ring.progression = 0;
-        applySettings(ring, form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.Main();
+        PatternSettings ring;
+        ring.progression = 0;
+        pressReady(form, ring);
         QTRY_VERIFY(form.stepper().stepCount() > 1000);
         const Spread before = spreadAround(form.surface().image(), QPointF(512, 384));
         QVERIFY2(before.lit > 100 && before.most - before.least < 2,

@@ -1,11 +1,11 @@
 #include "testenv/testmain.h"
 
 #include "canvaswatch.h"
+#include "ready.h"
 
 #include "canvas/form1.h"
-#include "dialog/patternsettings.h"
-#include "ui/messagebox.h"
-#include "ui/twips.h"
+#include "messagebox/messagebox.h"
+#include "twips/twips.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -81,26 +81,19 @@ class CanvasTest : public QObject
     Q_OBJECT
 
 private:
-    QList<ui::MessageRequest> m_boxes;
+    QList<messagebox::MessageRequest> m_boxes;
     QList<int> m_ends;
-    ui::Answer m_answer = ui::Answer::No;
+    messagebox::Answer m_answer = messagebox::Answer::No;
     std::function<void()> m_whileBoxOpen;
     // Message boxes are answered here, and the program never really ends.
-    const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
-        ui::messageBox, [this](const ui::MessageRequest &request) {
+    const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> m_messageBox{
+        messagebox::messageBox, [this](const messagebox::MessageRequest &request) {
             m_boxes << request;
             if (m_whileBoxOpen)
                 m_whileBoxOpen();
             return m_answer;
         }};
-    const hook::Replacement<void(int)> m_endProgram{ui::endProgram, [this](int code) { m_ends << code; }};
-
-    void setDefaults(Form1 &form)
-    {
-        form.CenterX = 7680;
-        form.CenterY = 5760;
-        applySettings(PatternSettings(), form);
-    }
+    const hook::Replacement<void(int)> m_endProgram{messagebox::endProgram, [this](int code) { m_ends << code; }};
 
     // Runs the event loop until the run has done at least `steps` more steps.
     static void runSteps(const Form1 &form, std::uint64_t steps)
@@ -114,7 +107,7 @@ private slots:
     {
         m_boxes.clear();
         m_ends.clear();
-        m_answer = ui::Answer::No;
+        m_answer = messagebox::Answer::No;
         m_whileBoxOpen = nullptr;
     }
 
@@ -154,9 +147,9 @@ private slots:
         form.Form_Load();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(form.geometry(), screen);
-        const double tpp = ui::twipsPerPixel(QGuiApplication::primaryScreen());
-        QCOMPARE(double(form.CenterX), Form1::centreOf(screen.width() * tpp));
-        QCOMPARE(double(form.CenterY), Form1::centreOf(screen.height() * tpp));
+        const double tpp = twips::twipsPerPixel(QGuiApplication::primaryScreen());
+        QCOMPARE(double(form.variables().CenterX), Form1::centreOf(screen.width() * tpp));
+        QCOMPARE(double(form.variables().CenterY), Form1::centreOf(screen.height() * tpp));
         QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
         // Not shown, as the window has no title bar, but the name the window
         // system and assistive technology know it by.
@@ -185,14 +178,13 @@ private slots:
         form.Form_Load();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        setDefaults(form);
         if (running) {
-            form.Main();
+            pressReady(form);
             runSteps(form, 200);
         }
         const QImage before = form.surface().image();
         const QColor background = running ? QColor(Qt::black) : form.palette().color(QPalette::Window);
-        const auto centre = std::pair(form.CenterX, form.CenterY);
+        const auto centre = std::pair(form.variables().CenterX, form.variables().CenterY);
 
         form.resize(form.size() + QSize(300, 200));
         QTRY_COMPARE(form.size(), QGuiApplication::primaryScreen()->geometry().size() + QSize(300, 200));
@@ -202,7 +194,7 @@ private slots:
         for (const QPoint p : {QPoint(before.width() + 5, 5), QPoint(5, before.height() + 5),
                                QPoint(after.width() - 1, after.height() - 1)})
             QCOMPARE(after.pixelColor(p), background);
-        QCOMPARE(std::pair(form.CenterX, form.CenterY), centre);
+        QCOMPARE(std::pair(form.variables().CenterX, form.variables().CenterY), centre);
 
         // Made smaller again, it keeps what the smaller window hides.
         form.resize(before.size());
@@ -214,14 +206,14 @@ private slots:
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<QList<int>>("ends");
-        QTest::newRow("yes ends with 0") << int(ui::Answer::Yes) << QList<int>{0};
-        QTest::newRow("no goes on") << int(ui::Answer::No) << QList<int>{};
+        QTest::newRow("yes ends with 0") << int(messagebox::Answer::Yes) << QList<int>{0};
+        QTest::newRow("no goes on") << int(messagebox::Answer::No) << QList<int>{};
     }
     void escapeAsksToQuit()
     {
         QFETCH(int, answer);
         QFETCH(QList<int>, ends);
-        m_answer = ui::Answer(answer);
+        m_answer = messagebox::Answer(answer);
         Form1 form;
         form.Form_Load();
         form.show();
@@ -229,7 +221,7 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QStringLiteral("Sure you wanna quit?"));
         QCOMPARE(m_boxes[0].title, QStringLiteral("Exit"));
-        QCOMPARE(m_boxes[0].buttons, ui::Buttons::YesNo);
+        QCOMPARE(m_boxes[0].buttons, messagebox::Buttons::YesNo);
         QCOMPARE(m_ends, ends);
     }
 
@@ -299,12 +291,11 @@ private slots:
     {
         Form1 form;
         form.Form_Load();
-        setDefaults(form);
-        form.Main();
+        pressReady(form);
         QCOMPARE(form.stepper().stepCount(), 0u);
         runSteps(form, 100);
         // The first point of the worked example, in pixels at this screen's scale.
-        const double tpp = ui::twipsPerPixel(form.screen());
+        const double tpp = twips::twipsPerPixel(form.screen());
         const QImage &image = form.surface().image();
         const QPoint first(int(std::floor(7580.198 / tpp)), int(std::floor(6755.016 / tpp)));
         // Later turns of the circle pass the same pixel, so only the hue is fixed.
@@ -318,11 +309,10 @@ private slots:
     {
         Form1 form;
         form.Form_Load();
-        setDefaults(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const PaintCounter paints(&form);
-        form.Main();
+        pressReady(form);
         // Repaints come at the display's pace while the run draws.
         QTRY_VERIFY(paints.count() >= 3);
     }
@@ -342,10 +332,9 @@ private slots:
         QFETCH(bool, covered);
         Form1 form;
         form.Form_Load();
-        setDefaults(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.Main();
+        pressReady(form);
         runSteps(form, 20000);
 
         QImage shown;
@@ -403,19 +392,19 @@ private slots:
     {
         Form1 form;
         form.Form_Load();
-        setDefaults(form);
-        form.Main();
+        pressReady(form);
         runSteps(form, 50);
-        QVERIFY(form.X != form.CenterX);
-        const double advancedIce = form.ice;
+        const engine::PatternVariables &v = form.variables();
+        QVERIFY(v.X != v.CenterX);
+        const double advancedIce = v.ice;
         // A restart from a handler resets the point and starts counting again,
         // continuing from whatever the variables now hold.
         form.Main();
-        QCOMPARE(form.X, double(form.CenterX));
-        QCOMPARE(form.Y, double(form.CenterY));
-        QVERIFY(form.firstLine);
+        QCOMPARE(v.X, double(v.CenterX));
+        QCOMPARE(v.Y, double(v.CenterY));
+        QVERIFY(v.firstLine);
         QCOMPARE(form.stepper().stepCount(), 0u);
-        QCOMPARE(form.j, advancedIce / 2);
+        QCOMPARE(v.j, advancedIce / 2);
         runSteps(form, 10);
     }
 
@@ -423,17 +412,15 @@ private slots:
     {
         Form1 form;
         form.Form_Load();
-        setDefaults(form);
-        // Each restart comes from a handler run by the event loop, as a press
-        // of "Ready!" during a run does.
+        // Each restart is a press of "Ready!" during a run, from a handler
+        // run by the event loop.
         int restarts = 0;
         QTimer presser;
+        Form2 &dialog = pressReady(form);
         QObject::connect(&presser, &QTimer::timeout, &form, [&] {
-            form.ice = 3.14156;
-            form.Main();
+            dialog.Command1_Click();
             ++restarts;
         });
-        form.Main();
         presser.start(0);
         QTRY_VERIFY_WITH_TIMEOUT(restarts >= 10000, 60000);
         presser.stop();
@@ -446,9 +433,8 @@ private slots:
     {
         Form1 form;
         form.Form_Load();
-        setDefaults(form);
         form.show();
-        form.Main();
+        pressReady(form);
         runSteps(form, 50);
 
         std::uint64_t stepsWhenOpened = 0;
@@ -457,15 +443,15 @@ private slots:
         double xWhenClosed = 0;
         m_whileBoxOpen = [&] {
             stepsWhenOpened = form.stepper().stepCount();
-            xWhenOpened = form.X;
+            xWhenOpened = form.variables().X;
             // A modal box runs a nested event loop for a while.
             QEventLoop loop;
             QTimer::singleShot(200, &loop, &QEventLoop::quit);
             loop.exec();
             stepsWhenClosed = form.stepper().stepCount();
-            xWhenClosed = form.X;
+            xWhenClosed = form.variables().X;
         };
-        m_answer = ui::Answer::No;
+        m_answer = messagebox::Answer::No;
         // Esc arrives from the event loop while the run draws.
         QTimer::singleShot(0, &form, [&] { QTest::keyClick(&form, Qt::Key_Escape); });
         QTRY_COMPARE(m_boxes.size(), 1);
@@ -484,21 +470,20 @@ private slots:
     {
         Form1 form;
         form.Form_Load();
-        setDefaults(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.Main();
+        pressReady(form);
         QTRY_VERIFY_WITH_TIMEOUT(form.stepper().isResting(), 60000);
         QVERIFY(form.stepper().stepCount() > 800'000);
         const std::uint64_t steps = form.stepper().stepCount();
-        const double ice = form.ice;
-        const double radius = form.radius;
+        const double ice = form.variables().ice;
+        const double radius = form.variables().radius;
         const QImage picture = form.surface().image().copy();
         // Several times the interval at which a run asks whether it is done.
-        QTest::qWait(5 * ui::Stepper::finishedCheckMs);
+        QTest::qWait(5 * run::Stepper::finishedCheckMs);
         QCOMPARE(form.stepper().stepCount(), steps);
-        QCOMPARE(form.ice, ice);
-        QCOMPARE(form.radius, radius);
+        QCOMPARE(form.variables().ice, ice);
+        QCOMPARE(form.variables().radius, radius);
         QVERIFY(form.surface().image() == picture);
         QVERIFY(form.stepper().isRunning());
 
@@ -522,14 +507,14 @@ private slots:
     {
         Form1 form;
         form.Form_Load();
-        setDefaults(form);
-        form.progression = 0;
         form.show();
-        form.Main();
+        PatternSettings ring;
+        ring.progression = 0;
+        pressReady(form, ring);
         QElapsedTimer clock;
         clock.start();
         std::uint64_t last = 0;
-        while (clock.elapsed() < 5 * ui::Stepper::finishedCheckMs) {
+        while (clock.elapsed() < 5 * run::Stepper::finishedCheckMs) {
             runSteps(form, 1000);
             QVERIFY(!form.stepper().isResting());
             QVERIFY(form.stepper().stepCount() > last);

@@ -5,9 +5,9 @@
 #include "testenv/testmain.h"
 
 #include "canvaswatch.h"
+#include "ready.h"
 
 #include "canvas/form1.h"
-#include "dialog/patternsettings.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>
@@ -76,19 +76,16 @@ private slots:
     {
         Form1 form;
         form.Form_Load();
-        form.CenterX = 7680;
-        form.CenterY = 5760;
-        // The same ring over and over: every step draws on the screen (the
-        // design-time settings spiral out of it).
-        PatternSettings ring;
-        ring.progression = 0;
-        applySettings(ring, form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
         {
             const PaintCounter paints(&form);
-            form.Main();
+            // The same ring over and over: every step draws on the screen
+            // (the design-time settings spiral out of it).
+            PatternSettings ring;
+            ring.progression = 0;
+            pressReady(form, ring);
             // Frames keep going out as the compositor shows them: a presenter
             // that never heard a frame was shown would stop after the first.
             QTRY_VERIFY_WITH_TIMEOUT(paints.count() >= 10, 10000);
@@ -129,12 +126,11 @@ private slots:
         Form1 form;
         form.Form_Load();
         form.setWindowState(Qt::WindowNoState);
-        PatternSettings ring;
-        ring.progression = 0;
-        applySettings(ring, form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.Main();
+        PatternSettings ring;
+        ring.progression = 0;
+        pressReady(form, ring);
         const QSize first = form.surface().image().size();
 
         const QSize smaller(first.width() / 2, first.height() * 2 / 3);

@@ -1,12 +1,12 @@
-#include "testenv/testmain.h"
 #include "messageboxes.h"
+#include "testenv/testmain.h"
 
 #include "about/frmabout.h"
 #include "canvas/form1.h"
 #include "dialog/form2.h"
 #include "dialog/opening.h"
-#include "ui/messagebox.h"
-#include "ui/twips.h"
+#include "messagebox/messagebox.h"
+#include "twips/twips.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -47,30 +47,32 @@ private:
     std::unique_ptr<Form1> m_canvas;
     // The locale the tests started in; a test that chooses another restores it.
     const QLocale m_locale;
-    QList<ui::MessageRequest> m_boxes;
-    const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
-        ui::messageBox, [this](const ui::MessageRequest &request) {
+    QList<messagebox::MessageRequest> m_boxes;
+    const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> m_messageBox{
+        messagebox::messageBox, [this](const messagebox::MessageRequest &request) {
             m_boxes << request;
-            return ui::Answer::No;
+            return messagebox::Answer::No;
         }};
-    const hook::Replacement<void(int)> m_endProgram{ui::endProgram, [](int) { QFAIL("the program must not end"); }};
+    const hook::Replacement<void(int)> m_endProgram{messagebox::endProgram,
+                                                    [](int) { QFAIL("the program must not end"); }};
 
     // The canvas holds the design-time settings, as "Ready!" writes them.
     static void verifyDesignTimeSettings(const Form1 &f)
     {
-        QCOMPARE(f.theDew, std::string("sin"));
-        QCOMPARE(f.theDewette, std::string("sin"));
-        QCOMPARE(f.Means, std::string("point"));
-        QCOMPARE(f.circleRadius, 1000.0);
+        const engine::PatternVariables &v = f.variables();
+        QCOMPARE(v.theDew, std::string("sin"));
+        QCOMPARE(v.theDewette, std::string("sin"));
+        QCOMPARE(v.Means, std::string("point"));
+        QCOMPARE(v.circleRadius, 1000.0);
         QCOMPARE(f.penWidth(), 1);
-        QCOMPARE(f.radius, 1000.0);
-        QCOMPARE(f.eyeStep, 0.1);
-        QCOMPARE(f.progression, 0.01);
-        QCOMPARE(f.redFun, std::int16_t(255));
-        QCOMPARE(f.blueFun, std::int16_t(0));
-        QCOMPARE(f.greenFun, std::int16_t(0));
-        QCOMPARE(f.circleStationary, false);
-        QCOMPARE(f.ice, 3.14156);
+        QCOMPARE(v.radius, 1000.0);
+        QCOMPARE(v.eyeStep, 0.1);
+        QCOMPARE(v.progression, 0.01);
+        QCOMPARE(v.redFun, std::int16_t(255));
+        QCOMPARE(v.blueFun, std::int16_t(0));
+        QCOMPARE(v.greenFun, std::int16_t(0));
+        QCOMPARE(v.circleStationary, false);
+        QCOMPARE(v.ice, 3.14156);
     }
 
     Form2 &dialog()
@@ -174,11 +176,12 @@ private slots:
             return;
         // Hidden, not closed, and a run has started from the centre.
         const Form1 &f = *m_canvas;
+        const engine::PatternVariables &v = f.variables();
         QVERIFY(!form.isVisible());
         QCOMPARE(existingForm2(), &form);
         QVERIFY(f.stepper().isRunning());
-        QCOMPARE(f.X, double(f.CenterX));
-        QCOMPARE(f.j, 3.14156 / 2);
+        QCOMPARE(v.X, double(v.CenterX));
+        QCOMPARE(v.j, 3.14156 / 2);
     }
 
     void everyControlReachesItsVariable()
@@ -199,19 +202,20 @@ private slots:
         form.PiBox->setText(QStringLiteral("0"));
         form.Command1_Click();
         const Form1 &f = *m_canvas;
-        QCOMPARE(f.theDew, std::string("cos"));
-        QCOMPARE(f.theDewette, std::string("tan"));
-        QCOMPARE(f.Means, std::string("circle"));
-        QCOMPARE(f.circleRadius, 250.0);
+        const engine::PatternVariables &v = f.variables();
+        QCOMPARE(v.theDew, std::string("cos"));
+        QCOMPARE(v.theDewette, std::string("tan"));
+        QCOMPARE(v.Means, std::string("circle"));
+        QCOMPARE(v.circleRadius, 250.0);
         QCOMPARE(f.penWidth(), 7);
-        QCOMPARE(f.radius, -40.5);
-        QCOMPARE(f.eyeStep, 0.25);
-        QCOMPARE(f.progression, -1e-3);
-        QCOMPARE(f.redFun, std::int16_t(10));
-        QCOMPARE(f.greenFun, std::int16_t(20));
-        QCOMPARE(f.blueFun, std::int16_t(30));
-        QCOMPARE(f.circleStationary, true);
-        QCOMPARE(f.ice, 0.0);
+        QCOMPARE(v.radius, -40.5);
+        QCOMPARE(v.eyeStep, 0.25);
+        QCOMPARE(v.progression, -1e-3);
+        QCOMPARE(v.redFun, std::int16_t(10));
+        QCOMPARE(v.greenFun, std::int16_t(20));
+        QCOMPARE(v.blueFun, std::int16_t(30));
+        QCOMPARE(v.circleStationary, true);
+        QCOMPARE(v.ice, 0.0);
     }
 
     // What setSettings shows, settings() reads back: the benchmark drives the
@@ -280,8 +284,8 @@ private slots:
         auto *otherOption = form.findChild<QRadioButton *>(other);
         QVERIFY2(option && otherOption, "no such option button");
         const auto keyNow = [&]() -> std::string {
-            const Form1 &f = *m_canvas;
-            return variable == "theDew" ? f.theDew : variable == "theDewette" ? f.theDewette : f.Means;
+            const engine::PatternVariables &v = m_canvas->variables();
+            return variable == "theDew" ? v.theDew : variable == "theDewette" ? v.theDewette : v.Means;
         };
         // The other option through "Ready!" first: the variable then holds
         // some other key, or the same one if the dialog maps both alike.
@@ -386,7 +390,7 @@ private slots:
         Form2 &form = dialog();
         auto *control = form.findChild<QWidget *>(name);
         QVERIFY2(control, "no such control");
-        const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom());
+        const twips::TwipScale scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()), twips::designZoom());
         QCOMPARE(control->geometry(), scale.rect(twips.x(), twips.y(), twips.width(), twips.height()));
     }
 
@@ -395,7 +399,7 @@ private slots:
     void theRuleRunsAlongTheTopEdge()
     {
         Form2 &form = dialog();
-        const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom());
+        const twips::TwipScale scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()), twips::designZoom());
         QCOMPARE(form.Line1->parentWidget(), form.centralWidget());
         QCOMPARE(form.Line1->geometry(), QRect(0, 0, scale.pixels(5400), 1));
     }
@@ -406,7 +410,7 @@ private slots:
     {
         Form2 &form = dialog();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const ui::TwipScale scale(ui::twipsPerPixel(QGuiApplication::primaryScreen()), ui::designZoom());
+        const twips::TwipScale scale(twips::twipsPerPixel(QGuiApplication::primaryScreen()), twips::designZoom());
         QCOMPARE(form.centralWidget()->size(), scale.size(5490, 3975));
         QCOMPARE(form.centralWidget()->minimumSize(), scale.size(5490, 3975));
     }
@@ -417,7 +421,7 @@ private slots:
         form.Check1->setTristate(true);
         form.Check1->setCheckState(Qt::PartiallyChecked);
         form.Command1_Click();
-        QCOMPARE(m_canvas->circleStationary, true);
+        QCOMPARE(m_canvas->variables().circleStationary, true);
     }
 
     void aTextThatIsNotANumberKeepsThePreviousValue_data()
@@ -442,10 +446,11 @@ private slots:
         form.PiBox->setText(QStringLiteral("0.55"));
         form.Command1_Click();
         Form1 &f = *m_canvas;
+        const engine::PatternVariables &v = f.variables();
         // The run advances ice and radius; the next run continues from there.
         QTRY_VERIFY(f.stepper().stepCount() > 10);
-        const double iceLeft = f.ice;
-        const double radiusLeft = f.radius;
+        const double iceLeft = v.ice;
+        const double radiusLeft = v.radius;
 
         showForm2(*m_canvas);
         // Everything else changes, so it shows that it still applies.
@@ -459,13 +464,13 @@ private slots:
         textBox(form, box)->setText(text);
         form.Command1_Click();
 
-        QCOMPARE(f.circleRadius, box == "RadiusOfCircle" ? 11.0 : 111.0);
-        QCOMPARE(f.radius, box == "centerRadius" ? radiusLeft : 222.0);
-        QCOMPARE(f.eyeStep, box == "Freq" ? 0.33 : 0.333);
-        QCOMPARE(f.progression, box == "RadCenter" ? 0.44 : 0.444);
-        QCOMPARE(f.ice, box == "PiBox" ? iceLeft : 0.555);
+        QCOMPARE(v.circleRadius, box == "RadiusOfCircle" ? 11.0 : 111.0);
+        QCOMPARE(v.radius, box == "centerRadius" ? radiusLeft : 222.0);
+        QCOMPARE(v.eyeStep, box == "Freq" ? 0.33 : 0.333);
+        QCOMPARE(v.progression, box == "RadCenter" ? 0.44 : 0.444);
+        QCOMPARE(v.ice, box == "PiBox" ? iceLeft : 0.555);
         QCOMPARE(f.penWidth(), 4);
-        QCOMPARE(f.Means, std::string("line"));
+        QCOMPARE(v.Means, std::string("line"));
         QVERIFY(!form.isVisible());
         QVERIFY(f.stepper().isRunning());
         QCOMPARE(f.stepper().stepCount(), 0u);
@@ -477,7 +482,7 @@ private slots:
         Form2 &form = dialog();
         form.Freq->setText(QStringLiteral("0,25"));
         form.Command1_Click();
-        QCOMPARE(m_canvas->eyeStep, 0.25);
+        QCOMPARE(m_canvas->variables().eyeStep, 0.25);
     }
 
     // A freshly opened dialog shows the design-time numbers in the user's
@@ -543,12 +548,13 @@ private slots:
         showForm2(*m_canvas);
         form.Command1_Click();
         // The same start as the first time, on a cleared canvas.
-        QCOMPARE(m_canvas->X, double(m_canvas->CenterX));
-        QCOMPARE(m_canvas->Y, double(m_canvas->CenterY));
-        QVERIFY(m_canvas->firstLine);
-        QCOMPARE(m_canvas->ice, 3.14156);
-        QCOMPARE(m_canvas->j, 3.14156 / 2);
-        QCOMPARE(m_canvas->radius, 1000.0);
+        const engine::PatternVariables &v = m_canvas->variables();
+        QCOMPARE(v.X, double(v.CenterX));
+        QCOMPARE(v.Y, double(v.CenterY));
+        QVERIFY(v.firstLine);
+        QCOMPARE(v.ice, 3.14156);
+        QCOMPARE(v.j, 3.14156 / 2);
+        QCOMPARE(v.radius, 1000.0);
         const QImage &image = m_canvas->surface().image();
         for (int y = 0; y < image.height(); y += 7)
             for (int x = 0; x < image.width(); x += 7)
@@ -864,9 +870,11 @@ private slots:
         } seen;
         // The real box for this test, not the one that records requests, and
         // an end of the program that is only noted.
-        const hook::Replacement<ui::Answer(const ui::MessageRequest &)> realBox(ui::messageBox, {});
+        const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> realBox(messagebox::messageBox,
+                                                                                                {});
         QList<int> exitCodes;
-        const hook::Replacement<void(int)> noteEnd(ui::endProgram, [&exitCodes](int code) { exitCodes << code; });
+        const hook::Replacement<void(int)> noteEnd(messagebox::endProgram,
+                                                   [&exitCodes](int code) { exitCodes << code; });
         // Looks for the box while it is open, answers and lets it close.
         QTimer answering;
         answering.setInterval(10);
@@ -905,8 +913,9 @@ private slots:
     {
         Form2 &form = dialog();
         const QString pi = form.PiBox->text();
-        const hook::Replacement<ui::Answer(const ui::MessageRequest &)> realBox(ui::messageBox, {});
-        const hook::Replacement<void(int)> noEnd(ui::endProgram, [](int) {});
+        const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> realBox(messagebox::messageBox,
+                                                                                                {});
+        const hook::Replacement<void(int)> noEnd(messagebox::endProgram, [](int) {});
         int dialogShows = 0;
         m_canvas->setHandlers({.activate = {}, .click = [&dialogShows] { ++dialogShows; }, .shownWithoutActivation = {}});
         int boxesOpen = 0;
@@ -1016,8 +1025,8 @@ private slots:
         // by 25 % at 120 DPI and by 50 % at 144.
         constexpr double tolerance = 0.06;
         const QString zoomText
-            = QStringLiteral("zoom %1 at %2 DPI, %3 at 96 DPI").arg(ui::designZoom()).arg(dpi).arg(zoomAt96);
-        QVERIFY2(std::abs(ui::designZoom() / zoomAt96 - 1) < tolerance, qPrintable(zoomText));
+            = QStringLiteral("zoom %1 at %2 DPI, %3 at 96 DPI").arg(twips::designZoom()).arg(dpi).arg(zoomAt96);
+        QVERIFY2(std::abs(twips::designZoom() / zoomAt96 - 1) < tolerance, qPrintable(zoomText));
         // The client area in inches: the design's 5490 x 3975 twips, zoomed.
         const QWidget *client = form.centralWidget();
         const double widthInches = client->minimumWidth() / dpi;

@@ -1,6 +1,6 @@
 #include "testenv/testmain.h"
 
-#include "ui/keys.h"
+#include "keys/keys.h"
 
 // Which key presses type a character, and which character, given the key
 // and the text the window system delivers with it (as X11 delivers them:
@@ -31,8 +31,8 @@ private slots:
         row("character beyond 16 bits", Qt::Key_unknown, none, QString::fromUcs4(U"\U0001F600", 1), 0x1F600);
         row("half a surrogate pair", Qt::Key_unknown, none, QString(QChar(0xD83D)), -1);
 
-        row("Esc", Qt::Key_Escape, none, QStringLiteral("\x1b"), ui::escapeKeyAscii);
-        row("Esc without text", Qt::Key_Escape, none, QString(), ui::escapeKeyAscii);
+        row("Esc", Qt::Key_Escape, none, QStringLiteral("\x1b"), keys::escapeKeyAscii);
+        row("Esc without text", Qt::Key_Escape, none, QString(), keys::escapeKeyAscii);
         row("Enter", Qt::Key_Return, none, QStringLiteral("\r"), 13);
         row("keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"), 13);
         row("Backspace", Qt::Key_Backspace, none, QStringLiteral("\b"), 8);
@@ -63,7 +63,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, expected);
         const QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
-        const std::optional<int> typed = ui::keyAscii(event);
+        const std::optional<int> typed = keys::keyAscii(event);
         QCOMPARE(typed.value_or(-1), expected);
     }
 };

@@ -2,7 +2,7 @@
 
 #include "canvas/form1.h"
 #include "dialog/form2.h"
-#include "ui/messagebox.h"
+#include "messagebox/messagebox.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -119,9 +119,10 @@ class RobustnessTest : public QObject
 
 private:
     std::unique_ptr<Form1> m_canvas;
-    const hook::Replacement<ui::Answer(const ui::MessageRequest &)> m_messageBox{
-        ui::messageBox, [](const ui::MessageRequest &) { return ui::Answer::No; }};
-    const hook::Replacement<void(int)> m_endProgram{ui::endProgram, [](int) { QFAIL("the program must not end"); }};
+    const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> m_messageBox{
+        messagebox::messageBox, [](const messagebox::MessageRequest &) { return messagebox::Answer::No; }};
+    const hook::Replacement<void(int)> m_endProgram{messagebox::endProgram,
+                                                    [](int) { QFAIL("the program must not end"); }};
 
     Form2 &dialog()
     {
@@ -162,19 +163,24 @@ private slots:
         struct Box
         {
             QLineEdit *edit;
-            double *variable;
+            double engine::PatternVariables::*variable;
         };
-        const QList<Box> boxes{{form.RadiusOfCircle, &f.circleRadius},
-                               {form.centerRadius, &f.radius},
-                               {form.Freq, &f.eyeStep},
-                               {form.RadCenter, &f.progression},
-                               {form.PiBox, &f.ice}};
+        using V = engine::PatternVariables;
+        const QList<Box> boxes{{form.RadiusOfCircle, &V::circleRadius},
+                               {form.centerRadius, &V::radius},
+                               {form.Freq, &V::eyeStep},
+                               {form.RadCenter, &V::progression},
+                               {form.PiBox, &V::ice}};
         const QList<Sample> samples = generatedTexts(locale, 2000);
         int index = 0;
         for (const Sample &sample : samples) {
             const Box &box = boxes[index++ % boxes.size()];
-            // A known value first, so "kept" and "set" can be told apart.
-            *box.variable = 12345.0;
+            // A known value first, through "Ready!", so "kept" and "set" can
+            // be told apart.
+            box.edit->setText(QStringLiteral("12345"));
+            form.Command1->click();
+            QCOMPARE(f.variables().*box.variable, 12345.0);
+            showForm2(f);
             box.edit->setText(sample.text);
             form.Command1->click();
             QVERIFY(!form.isVisible());
@@ -182,10 +188,11 @@ private slots:
             QCOMPARE(f.stepper().stepCount(), 0u);
             // ice and radius are read by the start of the run, not changed by it.
             const double expected = sample.value.value_or(12345.0);
-            if (std::isnan(expected) || *box.variable != expected)
+            const double variable = f.variables().*box.variable;
+            if (std::isnan(expected) || variable != expected)
                 QFAIL(qPrintable(QStringLiteral("'%1' in %2 gave %3, expected %4")
                                      .arg(sample.text.left(60), box.edit->objectName())
-                                     .arg(*box.variable, 0, 'g', 17)
+                                     .arg(variable, 0, 'g', 17)
                                      .arg(expected, 0, 'g', 17)));
             box.edit->setText(QStringLiteral("1"));
             showForm2(f);

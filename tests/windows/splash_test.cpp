@@ -2,10 +2,10 @@
 
 #include "x11properties.h"
 
+#include "splash/clock.h"
 #include "splash/frmsplash.h"
 #include "splash/splashsequence.h"
-#include "ui/clock.h"
-#include "ui/twips.h"
+#include "twips/twips.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -102,7 +102,7 @@ private:
             if (atReading)
                 atReading(elapsed);
         };
-        m_fakeClock.emplace(ui::secondsSinceMidnight, [this] { return m_clock.read(); });
+        m_fakeClock.emplace(splash::secondsSinceMidnight, [this] { return m_clock.read(); });
         runSplashSequence();
     }
 
@@ -254,13 +254,13 @@ private slots:
             QFont font = QApplication::font();
             font.setPixelSize(fontPixels);
             QApplication::setFont(font);
-            QVERIFY(ui::designZoom() > 1.0);
+            QVERIFY(twips::designZoom() > 1.0);
         }
         QScreen *screen = QGuiApplication::primaryScreen();
         // The runs at other DPIs say which DPI their screen has.
         if (qEnvironmentVariableIsSet("QUORLITH_TEST_DPI"))
             QCOMPARE(screen->logicalDotsPerInchX(), double(qEnvironmentVariableIntValue("QUORLITH_TEST_DPI")));
-        const double twipsPerPixel = ui::twipsPerPixel(screen);
+        const double twipsPerPixel = twips::twipsPerPixel(screen);
         const QSize expected(int(std::lround(5745 / twipsPerPixel)), int(std::lround(5610 / twipsPerPixel)));
         if (twipsPerPixel == 15.0)
             QCOMPARE(expected, QSize(383, 374));

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-namespace ui {
+namespace desktop {
 
 // Shows the one window of its kind that `window` keeps, creating it with
 // `create` when there is none (a closed window is deleted, and the next one
@@ -17,4 +17,4 @@ void showSingleWindow(QPointer<Window> &window, Create create)
     desktop::bringToFront(window);
 }
 
-} // namespace ui
+} // namespace desktop

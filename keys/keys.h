@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace ui {
+namespace keys {
 
 // The character code Esc types; the canvas asks whether to quit on it.
 inline constexpr int escapeKeyAscii = 27;
@@ -17,4 +17,4 @@ inline constexpr int escapeKeyAscii = 27;
 // any other key, does not.
 std::optional<int> keyAscii(const QKeyEvent &event);
 
-} // namespace ui
+} // namespace keys

@@ -1,8 +1,8 @@
-#include "ui/stepper.h"
+#include "run/stepper.h"
 
 #include <QThread>
 
-namespace ui {
+namespace run {
 namespace {
 // How often a paused stepper looks whether the nested loop has ended, in ms.
 constexpr int pausedPollMs = 10;
@@ -70,4 +70,4 @@ void Stepper::runSlice()
     }
 }
 
-} // namespace ui
+} // namespace run

@@ -3,7 +3,7 @@
 #include "hook/hook.h"
 
 // The clock and the event pump that a wait (the splash's) is made of.
-namespace ui {
+namespace splash {
 
 // Seconds since midnight, with a fraction.
 extern hook::Hook<double()> secondsSinceMidnight;
@@ -12,4 +12,4 @@ extern hook::Hook<double()> secondsSinceMidnight;
 // when none is pending (0: do not wait).
 void pumpEvents(int maxWaitMs = 0);
 
-} // namespace ui
+} // namespace splash

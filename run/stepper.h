@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace ui {
+namespace run {
 
 // Drives an endless run inside the Qt event loop: a short time slice of
 // complete steps, then back to the loop so every pending event is handled,
@@ -66,4 +66,4 @@ private:
     QElapsedTimer m_sinceCheck;
 };
 
-} // namespace ui
+} // namespace run

@@ -1,4 +1,4 @@
-#include "ui/process.h"
+#include "about/process.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -8,7 +8,7 @@
 #include <windows.h>
 #endif
 
-namespace ui {
+namespace about {
 namespace {
 
 bool startRealProgram(const QString &path)
@@ -52,4 +52,4 @@ QString localPath(const QString &path)
 hook::Hook<bool(const QString &)> startProgram(startRealProgram);
 hook::Hook<bool(const QString &)> plainFileExists(isRealPlainFile);
 
-} // namespace ui
+} // namespace about

@@ -2,8 +2,6 @@
 
 class QScreen;
 
-namespace ui {
-
 // The primary screen if it is a real one: with every output switched off
 // or unplugged the toolkit stands in a placeholder of no size.
 QScreen *usableScreen();
@@ -11,5 +9,3 @@ QScreen *usableScreen();
 // Returns once a usable screen exists, handling events in the meantime, so
 // the program's windows appear on the first screen that does.
 void waitForScreen();
-
-} // namespace ui

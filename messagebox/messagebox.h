@@ -5,7 +5,7 @@
 #include <QString>
 
 // Modal message boxes, the quit confirmation, and ending the program.
-namespace ui {
+namespace messagebox {
 
 enum class Buttons { Ok, YesNo };
 
@@ -28,4 +28,4 @@ extern hook::Hook<void(int exitCode)> endProgram;
 // "Sure you wanna quit?": Yes ends the program, No returns false.
 bool confirmQuit();
 
-} // namespace ui
+} // namespace messagebox

@@ -1,4 +1,4 @@
-#include "ui/twips.h"
+#include "twips/twips.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ui {
+namespace twips {
 namespace {
 constexpr double twipsPerInch = 1440.0;
 constexpr double fallbackDpi = 96.0;
@@ -61,4 +61,4 @@ QSize TwipScale::size(double width, double height) const
     return QSize(pixels(width), pixels(height));
 }
 
-} // namespace ui
+} // namespace twips

@@ -1,10 +1,10 @@
-#include "ui/clock.h"
+#include "splash/clock.h"
 
 #include <QApplication>
 #include <QTime>
 #include <QTimer>
 
-namespace ui {
+namespace splash {
 namespace {
 
 double currentSecondsSinceMidnight()
@@ -29,4 +29,4 @@ void pumpEvents(int maxWaitMs)
     QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-} // namespace ui
+} // namespace splash

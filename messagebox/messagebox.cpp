@@ -1,4 +1,4 @@
-#include "ui/messagebox.h"
+#include "messagebox/messagebox.h"
 
 #include "desktop/desktop.h"
 #include "quorlith/identity.h"
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace ui {
+namespace messagebox {
 namespace {
 
 // Holds back the user's input to every window of the program but one (the
@@ -137,4 +137,4 @@ bool confirmQuit()
     return false;
 }
 
-} // namespace ui
+} // namespace messagebox

@@ -5,7 +5,7 @@
 #include <QString>
 
 // Starting a program and testing for a file.
-namespace ui {
+namespace about {
 
 // A registry path in this system's form: where folders are separated by '/',
 // a '\' separates folders too.
@@ -20,4 +20,4 @@ extern hook::Hook<bool(const QString &path)> startProgram;
 // Windows) not a system file.
 extern hook::Hook<bool(const QString &path)> plainFileExists;
 
-} // namespace ui
+} // namespace about

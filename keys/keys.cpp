@@ -1,6 +1,6 @@
-#include "ui/keys.h"
+#include "keys/keys.h"
 
-namespace ui {
+namespace keys {
 namespace {
 
 constexpr char32_t backspace = 8;
@@ -53,4 +53,4 @@ std::optional<int> keyAscii(const QKeyEvent &event)
     return static_cast<int>(code);
 }
 
-} // namespace ui
+} // namespace keys

@@ -1,10 +1,8 @@
-#include "ui/screen.h"
+#include "app/screen.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
-
-namespace ui {
 
 QScreen *usableScreen()
 {
@@ -32,5 +30,3 @@ void waitForScreen()
         QObject::connect(screen, &QScreen::geometryChanged, &loop, check);
     loop.exec();
 }
-
-} // namespace ui

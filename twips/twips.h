@@ -4,7 +4,7 @@
 
 class QScreen;
 
-namespace ui {
+namespace twips {
 
 // Twips are 1/1440 inch. Twips per pixel follow the screen's logical DPI:
 // 15 at 96 DPI.
@@ -36,4 +36,4 @@ private:
     double m_zoom;
 };
 
-} // namespace ui
+} // namespace twips
