@@ -19,6 +19,11 @@ namespace {
 // The property that marks a window already watched (its surface can be made
 // anew, and each time it is announced again).
 constexpr char watchedProperty[] = "quorlith_lastFrameWatched";
+// The property that marks a window exposed since it was last shown: one
+// whose frames the compositor may still owe an answer for. Not the window's
+// exposure itself, which the toolkit takes back while an answer is late
+// (100 ms): the very moment the answer can race the hide.
+constexpr char framedProperty[] = "quorlith_lastFrameFramed";
 
 // While it lives, takes the window's update requests for itself (the window
 // is hiding and draws nothing more), notes the calls Qt's other threads post
@@ -78,8 +83,9 @@ private:
 // itself only to a window that still shows.)
 void waitForLastFrame(QWindow *window)
 {
-    if (!window->handle() || !window->isExposed())
+    if (!window->handle() || !window->property(framedProperty).toBool())
         return;
+    window->setProperty(framedProperty, false);
     QEventLoop loop;
     AnswerWatch watch(window, qtPlatformWindowAddress(window), &loop);
     QTimer deadline;
@@ -113,7 +119,10 @@ class SurfaceWatch : public QObject
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::PlatformSurface
+        if (event->type() == QEvent::Expose) {
+            if (auto *window = qobject_cast<QWindow *>(watched); window && window->isExposed())
+                window->setProperty(framedProperty, true);
+        } else if (event->type() == QEvent::PlatformSurface
             && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
                 == QPlatformSurfaceEvent::SurfaceCreated) {
             if (auto *window = qobject_cast<QWindow *>(watched))

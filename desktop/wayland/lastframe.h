@@ -18,9 +18,11 @@ namespace desktop::wayland {
 // Whether the running Qt's Wayland client has that race (before 6.4.3).
 bool toolkitRacesFrameCallbacks();
 
-// From now on, each window of the program waits, as it starts to hide and
-// before Qt drops its surface, until no frame callback of it is left for the
-// compositor to answer: it asks Qt for an update of the window, which Qt
+// From now on, each window of the program that has been exposed since it
+// was shown waits, as it starts to hide and before Qt drops its surface,
+// until no frame callback of it is left for the compositor to answer (also
+// when Qt counts the window as no longer exposed because an answer is
+// late): it asks Qt for an update of the window, which Qt
 // delivers only while no callback waits, and asks again each time Qt's frame
 // thread has posted the end of an answer's handling. While it waits, which
 // is a frame at most where the compositor shows the window, events other
