@@ -68,7 +68,8 @@ class TestTimeout(Exception):
 
 def _time_left():
     limit = float(os.environ.get("E2E_TIME_LIMIT") or 0)
-    within = TEST_LIMIT if not limit else min(TEST_LIMIT, limit - TEARDOWN_SECONDS - (time.monotonic() - _SESSION_START))
+    elapsed = time.monotonic() - _SESSION_START
+    within = TEST_LIMIT if not limit else min(TEST_LIMIT, limit - TEARDOWN_SECONDS - elapsed)
     return max(1, int(within))
 
 
