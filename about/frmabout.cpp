@@ -178,30 +178,34 @@ void frmAbout::StartSysInfo()
     // The registry's text is in the system's 8-bit encoding.
     const auto local
         = [](const std::string &text) { return QString::fromLocal8Bit(text.data(), qsizetype(text.size())); };
-    std::uint32_t root = registry::Registry::localMachine;
-    std::string path;
-    // One handler for every failure below: a lookup's error or a start that
-    // fails ends in the message box, and nothing after it is tried.
-    try {
+    // Steps 1 and 2: whether the tool started.
+    const auto start = [&local] {
+        std::uint32_t root = registry::Registry::localMachine;
+        std::string path;
         std::string key = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
         std::string value = "PATH";
-        if (GetKeyValue(root, key, value, path)) {
-            if (about::startProgram(local(path)))
-                return;
-        } else {
-            key = "SOFTWARE\\Microsoft\\Shared Tools Location";
-            value = "MSINFO";
-            const std::string msinfoFile = "\\MSINFO32.EXE";
-            if (GetKeyValue(root, key, value, path) && about::plainFileExists(local(path + msinfoFile))) {
-                path += msinfoFile;
-                if (about::startProgram(local(path)))
-                    return;
-            }
+        if (GetKeyValue(root, key, value, path))
+            return about::startProgram(local(path));
+        key = "SOFTWARE\\Microsoft\\Shared Tools Location";
+        value = "MSINFO";
+        const std::string msinfoFile = "\\MSINFO32.EXE";
+        if (GetKeyValue(root, key, value, path) && about::plainFileExists(local(path + msinfoFile))) {
+            path += msinfoFile;
+            return about::startProgram(local(path));
         }
+        return false;
+    };
+    // One handler for every failure: a lookup's error counts as a start
+    // that failed, and nothing after it is tried.
+    bool started = false;
+    try {
+        started = start();
     } catch (...) {
+        started = false;
     }
-    messagebox::messageBox({QStringLiteral("System Information Is Unavailable At This Time"),
-                            QString::fromUtf8(quorlith::identity::title), messagebox::Buttons::Ok});
+    if (!started)
+        messagebox::messageBox({QStringLiteral("System Information Is Unavailable At This Time"),
+                        QString::fromUtf8(quorlith::identity::title), messagebox::Buttons::Ok});
 }
 
 void frmAbout::keyPressEvent(QKeyEvent *event)

@@ -30,7 +30,7 @@ struct CanvasExtent
 // not finite, a look-ahead too long) counts as "may still change": false.
 //
 // Costs about 0.1 ms for the design-time settings (about 600 stretches and
-// exact steps), at most a few milliseconds in any case. v is not changed.
-bool canvasFinished(const PatternVariables &v, const CanvasExtent &extent);
+// exact steps), at most a few milliseconds in any case. start is not changed.
+bool canvasFinished(const PatternVariables &start, const CanvasExtent &extent);
 
 } // namespace engine

@@ -73,7 +73,7 @@ struct ShmBuffer final : FrameBuffers::Buffer
         for (std::size_t i = 0; i < missing.size();) {
             const std::size_t first = missing[i];
             std::size_t last = first;
-            while (++i < missing.size() && missing[i] == last + 1)
+            for (++i; i < missing.size() && missing[i] == last + 1; ++i)
                 last = missing[i];
             populate(first, last);
         }
@@ -284,7 +284,7 @@ wl_shm *bindShm(wl_display *display, wl_event_queue *queue)
         },
         [](void *, wl_registry *, std::uint32_t) {},
     };
-    wl_registry_add_listener(registry, &listener, &shm);
+    wl_registry_add_listener(registry, &listener, static_cast<void *>(&shm));
     // Every compositor offers XRGB8888, the format of a Format_RGB32 image.
     wl_display_roundtrip_queue(display, queue);
     wl_registry_destroy(registry);

@@ -53,11 +53,13 @@ def pytest_collection_modifyitems(config, items):
     items[:] = kept
 
 
-# The most a single test may take, set-up included: the slowest runs the
-# path on a desktop in about a minute on a loaded machine.
+# The most a single test may take, set-up included: room for the longest
+# path on a desktop on a loaded two-processor machine, as CI's, and well
+# under CTest's timeout of a whole entry, so a test that hangs ends with its
+# own report and screenshots.
 TEST_LIMIT = 180
-# What a run leaves itself after its last test's limit: the teardown stops a
-# desktop in a few seconds.
+# What a run keeps back from E2E_TIME_LIMIT for the last test's teardown,
+# which stops its desktop with waits of a few seconds each.
 TEARDOWN_SECONDS = 20
 _SESSION_START = time.monotonic()
 
@@ -68,7 +70,8 @@ class TestTimeout(Exception):
 
 def _time_left():
     limit = float(os.environ.get("E2E_TIME_LIMIT") or 0)
-    within = TEST_LIMIT if not limit else min(TEST_LIMIT, limit - TEARDOWN_SECONDS - (time.monotonic() - _SESSION_START))
+    elapsed = time.monotonic() - _SESSION_START
+    within = TEST_LIMIT if not limit else min(TEST_LIMIT, limit - TEARDOWN_SECONDS - elapsed)
     return max(1, int(within))
 
 

@@ -156,8 +156,8 @@ def test_about_box(desktop, quorlith):
         f"a click on the dialog should make it the active window, but {x11.focus()}"
     about_by_keyboard(desktop, program)
     about, inside = wait_about(desktop)
-    assert x11.windows_named("About Quorlith") == [first], \
-        f"Help > About twice should leave one About box, {first:#x}, but there are {x11.windows_named('About Quorlith')}"
+    boxes = x11.windows_named("About Quorlith")
+    assert boxes == [first], f"Help > About twice should leave one About box, {first:#x}, but there are {boxes}"
     assert wait_until(lambda: x11.active_window() == about, 2), \
         f"the second Help > About should bring the About box forward, but {x11.focus()}"
     desktop.screenshot("about-twice")

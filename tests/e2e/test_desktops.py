@@ -133,6 +133,7 @@ def check_splash(desktop, program, background):
             f"({shot.path})"
     if desktop.x11:
         x11 = desktop.x11
+
         # Its window holds the picture and at most its own 1-pixel frame.
         def holds_picture(window):
             inside = x11.geometry(window)
@@ -365,8 +366,8 @@ def check_about(desktop, program, before):
     # minimising only where the window manager keeps it on every window (a
     # policy of the desktop).
     motif = [int(v, 16) for v in x11.prop_items(about, "_MOTIF_WM_HINTS")]
-    assert len(motif) >= 2 and motif[0] & MWM_HINTS_FUNCTIONS and not motif[1] & (MWM_FUNC_ALL | MWM_FUNC_MINIMIZE
-                                                                                   | MWM_FUNC_MAXIMIZE), \
+    refused = MWM_FUNC_ALL | MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE
+    assert len(motif) >= 2 and motif[0] & MWM_HINTS_FUNCTIONS and not motif[1] & refused, \
         f"the About box should ask for no minimise or maximise, but its Motif hints are {motif}"
     if "_NET_WM_ALLOWED_ACTIONS" in x11.run("xprop", "-root", "_NET_SUPPORTED"):
         allowed = x11.prop_items(about, "_NET_WM_ALLOWED_ACTIONS")
@@ -401,6 +402,7 @@ def wait_keyboard_after_close(desktop, closed, before):
     # weston takes the closed window off the screen at once and shows the
     # window below active when it gives it the keyboard. Green and blue
     # only: the red ring, where it shows there, goes on drawing.
+
     def as_before():
         now, _, _ = desktop.screenshot("keyboard-back").area(closed)
         then, _, _ = before.area(closed)

@@ -98,7 +98,8 @@ def test_dialog(desktop, quorlith):
         f"the dialog should belong to the canvas {canvas:#x}, not to {x11.transient_for(dialog)}"
     _, _, frame_top, frame_bottom = x11.frame_extents(dialog)
     assert frame_top >= 15 and frame_top > frame_bottom, \
-        f"the dialog should have a title bar, but its frame is {frame_top} px at the top and {frame_bottom} at the bottom"
+        f"the dialog should have a title bar, but its frame is {frame_top} px at the top " \
+        f"and {frame_bottom} at the bottom"
     assert x11.has_icon(dialog, 32), "the dialog should carry the 32 x 32 application icon"
     inside = x11.geometry(dialog)
     print(f"dialog {dialog:#x}: inside {inside}, frame top {frame_top}")
@@ -140,7 +141,8 @@ def test_dialog(desktop, quorlith):
     # --- a click on the canvas brings it back with the user's values ---
     desktop.click(*CANVAS_CLICK)
     dialog = wait_window(x11, "Pattern Maker", 5)
-    assert x11.window_names() == ["Form1", "Pattern Maker"], f"windows after a click on the canvas: {x11.window_names()}"
+    names = x11.window_names()
+    assert names == ["Form1", "Pattern Maker"], f"windows after a click on the canvas: {names}"
     inside = x11.geometry(dialog)
     shot = desktop.steady_screenshot("dialog-shown-again", inside)
     assert differing_pixels(shot, user_shot, inside) == 0, \
@@ -218,7 +220,8 @@ def test_dialog(desktop, quorlith):
     # values.
     desktop.click(*CANVAS_CLICK)
     dialog = wait_window(x11, "Pattern Maker", 5)
-    assert x11.window_names() == ["Form1", "Pattern Maker"], f"windows after a click on the canvas: {x11.window_names()}"
+    names = x11.window_names()
+    assert names == ["Form1", "Pattern Maker"], f"windows after a click on the canvas: {names}"
     inside = x11.geometry(dialog)
     shot = desktop.steady_screenshot("dialog-created-again", inside)
     assert differing_pixels(shot, design_shot, inside) == 0, \

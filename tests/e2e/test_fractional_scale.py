@@ -19,6 +19,7 @@ from harness.waits import wait_until
 
 pytestmark = pytest.mark.parametrize("desktop", matrix.desktops_running(__file__), indirect=True)
 
+
 def test_canvas_covers_and_is_crisp(desktop, quorlith):
     scale = desktop.row.scale
     program = quorlith()

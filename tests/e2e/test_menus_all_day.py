@@ -239,7 +239,8 @@ def open_and_close_about(desktop, program, help_at, spot, reference, alive):
     assert about, f"Help > About showed no About box ({after[0].path})"
     desktop.key("Escape")
     desktop.xdotool("mousemove", str(spot[0]), str(spot[1]))
-    ok = wait_until(lambda: differs(green_blue(desktop, about), reference[about.y:about.bottom, about.x:about.right]) <= 20 or not program.running(), 5)
+    under_about = reference[about.y:about.bottom, about.x:about.right]
+    ok = wait_until(lambda: differs(green_blue(desktop, about), under_about) <= 20 or not program.running(), 5)
     alive("About closed")
     assert ok, f"Esc should close the About box and show the dialog active again as before " \
                f"({desktop.screenshot('about-not-closed').path})"

@@ -235,6 +235,8 @@ def test_screen_changes_size_while_a_pattern_draws(desktop, quorlith):
 
 FIRST_OUTPUT = Rect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
 SECOND_OUTPUT = Rect(SCREEN_WIDTH, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+
+
 def start_and_ring(desktop, program):
     """The canvas in its face colour over the first output with the dialog,
     then the ring and "Ready!". Returns the face colour."""

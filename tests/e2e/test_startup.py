@@ -185,7 +185,8 @@ def expect_three_seconds_by_maps(maps, splash_frame, canvas_frame, how, key_pres
         f"{how}: the X server should map the splash once, unmap it and map the canvas, but it mapped the splash at " \
         f"{shown}, unmapped it at {gone} and mapped the canvas at {canvas} ({maps.log.name})"
     stayed, followed = gone[0] - shown[0], canvas[0] - shown[0]
-    print(f"{how}: by the X server's events the splash stayed {stayed:.3f} s, the canvas came {followed:.3f} s after it")
+    print(f"{how}: by the X server's events the splash stayed {stayed:.3f} s, "
+          f"the canvas came {followed:.3f} s after it")
     if key_pressed is None:
         assert least_wanted <= stayed <= most_wanted, \
             f"{how}: the splash should stay {SPLASH_SECONDS} s (within {SPLASH_TOLERANCE} s) from its map, but the X " \

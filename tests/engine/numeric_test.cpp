@@ -81,9 +81,11 @@ TEST(StoreInt16, AgreesWithToInt16)
     std::vector<double> values{25.4,  32767.0, 32767.5, 32766.5, -32768.0, -32768.5, -32769.5, 1e10,
                                -1e10, inf,     -inf,    nan,     0.0,      -0.0,     0.5,      1.5,
                                2.5,   3.5,     -0.5,    -1.5,    -2.5,     32767.25, 32767.49, 1e-300};
-    for (double v = -40000; v <= 40000; v += 0.25)
-        values.push_back(v);
-    for (double half = 0.5; half < 5; half += 1) {
+    // Every quarter from -40000 to 40000, each exact in binary.
+    for (int quarters = -160000; quarters <= 160000; ++quarters)
+        values.push_back(quarters * 0.25);
+    for (int whole = 0; whole < 5; ++whole) {
+        const double half = whole + 0.5;
         values.push_back(std::nextafter(half, 0.0));
         values.push_back(std::nextafter(half, 10.0));
     }

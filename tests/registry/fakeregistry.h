@@ -40,6 +40,7 @@ public:
     std::vector<std::string> openedKeys() const
     {
         std::vector<std::string> keys;
+        keys.reserve(opens.size());
         for (const Open &open : opens)
             keys.push_back(open.key);
         return keys;

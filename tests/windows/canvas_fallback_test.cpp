@@ -62,7 +62,7 @@ bool qtBufferHolds(const QImage &image)
     const std::size_t pixels = std::size_t(image.width()) * std::size_t(image.height());
     const auto *wanted = reinterpret_cast<const quint32 *>(image.constBits());
     for (const Mapping &m : memoryFiles("wayland-shm")) {
-        if (m.bytes < pixels * 4 || image.bytesPerLine() != image.width() * 4)
+        if (m.bytes < pixels * 4 || image.bytesPerLine() != qsizetype(image.width()) * 4)
             continue;
         const auto *held = reinterpret_cast<const quint32 *>(m.start);
         if (std::equal(held, held + pixels, wanted, [](quint32 a, quint32 b) { return ((a ^ b) & 0xffffff) == 0; }))

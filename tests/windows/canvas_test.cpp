@@ -514,7 +514,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         std::uint64_t last = 0;
-        while (clock.elapsed() < 5 * run::Stepper::finishedCheckMs) {
+        while (clock.elapsed() < 5LL * run::Stepper::finishedCheckMs) {
             runSteps(form, 1000);
             QVERIFY(!form.stepper().isResting());
             QVERIFY(form.stepper().stepCount() > last);

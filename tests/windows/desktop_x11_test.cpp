@@ -78,6 +78,7 @@ public:
     void setNetWmState(QWidget *window, const std::vector<const char *> &states)
     {
         std::vector<xcb_atom_t> atoms;
+        atoms.reserve(states.size());
         for (const char *name : states)
             atoms.push_back(atom(name));
         xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom("_NET_WM_STATE"),
@@ -233,7 +234,7 @@ private slots:
         QTRY_VERIFY(window.isActiveWindow());
         QVERIFY(desktop::programHasKeyboard());
 
-        switch (where) {
+        switch (Focus(where)) {
         case Managed:
             m_other.focus(m_other.window(true));
             break;

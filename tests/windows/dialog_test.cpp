@@ -970,7 +970,9 @@ private slots:
         showForm2(*m_canvas);
         form.about->trigger();
         frmAbout *box = existingFrmAbout();
-        QVERIFY(box && box->isVisible());
+        if (!box)
+            QFAIL("Help > About showed no About box");
+        QVERIFY(box->isVisible());
         QVERIFY(!box->isModal());
         form.about->trigger();
         QCOMPARE(existingFrmAbout(), box);

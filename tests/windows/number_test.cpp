@@ -73,7 +73,7 @@ private slots:
         QFETCH(double, value);
         const std::optional<double> result = ::number(text, QLocale(locale));
         QCOMPARE(result.has_value(), isNumber);
-        if (isNumber)
+        if (result)
             QCOMPARE(*result, value);
     }
 

@@ -62,12 +62,12 @@ QList<Sample> generatedTexts(const QLocale &locale, int count)
                             locale.toDouble(locale.toString(value, 'e', 16))});
             break;
         case 2: { // huge exponents: beyond the double range
-            const int exponent = 309 + int(random.bounded(100000));
+            const int exponent = 309 + random.bounded(100000);
             samples.append({QStringLiteral("1%1e%2").arg(decimal).arg(exponent), std::nullopt});
             break;
         }
         case 3: { // tiny exponents: rounded to zero
-            const int exponent = 400 + int(random.bounded(100000));
+            const int exponent = 400 + random.bounded(100000);
             samples.append({QStringLiteral("7e-%1").arg(exponent), 0.0});
             break;
         }
@@ -283,7 +283,7 @@ private slots:
         QVERIFY2(highest - lowest < 4096, qPrintable(QString::number(highest - lowest)));
         if (!sanitized) {
             const long growth = residentBytes() - residentAfterWarmUp;
-            QVERIFY2(growth < 2 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
+            QVERIFY2(growth < 2L * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
         }
     }
 };

@@ -93,7 +93,7 @@ private:
 
     // Runs the splash sequence on the fake clock, noting at each reading
     // what there is of the splash, then calling atReading.
-    void runSequence(double start, double step, std::function<void(double)> atReading = {})
+    void runSequence(double start, double step, const std::function<void(double)> &atReading = {})
     {
         m_clock = FakeClock{start, step, 0, {}};
         m_readings.clear();

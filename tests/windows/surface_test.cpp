@@ -76,7 +76,7 @@ public:
             const int piece = int(touchesBorder.size());
             touchesBorder.push_back(false);
             label[size_t(y) * m_width + x] = piece;
-            stack.push_back(QPoint(x, y));
+            stack.emplace_back(x, y);
             while (!stack.empty()) {
                 const QPoint p = stack.back();
                 stack.pop_back();
@@ -88,7 +88,7 @@ public:
                         const int ny = p.y() + dy;
                         if (lit(nx, ny) && label[size_t(ny) * m_width + nx] < 0) {
                             label[size_t(ny) * m_width + nx] = piece;
-                            stack.push_back(QPoint(nx, ny));
+                            stack.emplace_back(nx, ny);
                         }
                     }
                 }
@@ -284,7 +284,7 @@ private slots:
         // Centre a million pixels to the left: the visible arc is almost a
         // vertical line at x = 100.
         const float r = 1e6f * tpp;
-        m_surface.drawCircle(100 * tpp - r, 50 * tpp, r, red);
+        m_surface.drawCircle(float(100 * tpp - r), float(50 * tpp), r, red);
         const QImage &image = m_surface.image();
         for (int y = 0; y < 100; y += 10) {
             bool found = false;
@@ -637,7 +637,7 @@ private slots:
         QFETCH(int, pen);
         fresh();
         m_surface.setPenWidth(pen);
-        m_surface.drawCircle(centre.x() * tpp, centre.y() * tpp, radius * tpp, red);
+        m_surface.drawCircle(float(centre.x() * tpp), float(centre.y() * tpp), float(radius * tpp), red);
         const QImage &image = m_surface.image();
         const QColor lit(255, 0, 0);
         // Every lit pixel lies on the ring...

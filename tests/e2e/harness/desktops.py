@@ -112,8 +112,8 @@ class Desktop:
         (services the bus starts inherit it). Without one, the program and
         the window managers that want a bus would start one each through
         X11 autolaunch, which outlives them."""
-        out = subprocess.run(self.as_user(programs.command(["dbus-daemon", "--session", "--fork", "--print-address=1",
-                                                             "--print-pid=1"])),
+        daemon = ["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"]
+        out = subprocess.run(self.as_user(programs.command(daemon)),
                              env=self.env, capture_output=True, text=True, timeout=10, check=True).stdout.split()
         self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
         self.bus_pid = int(out[1])
@@ -217,7 +217,8 @@ class Desktop:
         self.xdotool("type", "--delay", "40", "--", text)
 
     def pointer(self):
-        out = subprocess.run(programs.command(["xdotool", "getmouselocation"]), env=dict(self.env, DISPLAY=self.input_display),
+        out = subprocess.run(programs.command(["xdotool", "getmouselocation"]),
+                             env=dict(self.env, DISPLAY=self.input_display),
                              capture_output=True, text=True, timeout=10).stdout
         match = re.match(r"x:(-?\d+) y:(-?\d+)", out)
         return (int(match.group(1)), int(match.group(2))) if match else None
@@ -482,7 +483,8 @@ class Mutter(NestedCompositor):
             # GSettings' key file (no settings service runs here).
             settings = self.home / ".config/glib-2.0/settings"
             settings.mkdir(parents=True, exist_ok=True)
-            (settings / "keyfile").write_text("[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
+            (settings / "keyfile").write_text(
+                "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
             env.update(GSETTINGS_BACKEND="keyfile", MUTTER_DEBUG_DUMMY_MONITOR_SCALES=str(self.row.scale))
         return self.spawn(args, "mutter.log", env=env)
 
@@ -531,7 +533,6 @@ class KWinWayland(NestedCompositor):
         return super().find_xwayland_display() or display_locked_by(self.compositor.pid)
 
 
-
 class XephyrDesktop(X11Desktop):
     """An X11 window manager on Xephyr, an X server whose screen can change
     size while programs run (RandR, as a user changes the resolution). The
@@ -572,7 +573,6 @@ class XephyrDesktop(X11Desktop):
                 os.kill(self.window_manager.pid, signal.SIGCONT)
         assert self.screen_size() == (width, height), \
             f"the screen should be {width}x{height} now, but xrandr says:\n{self.x11.run('xrandr')}"
-
 
 
 class TwoOutputWeston(Weston):

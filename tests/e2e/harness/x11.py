@@ -168,8 +168,8 @@ class MapWatch:
     def __init__(self, x11, log):
         self.events = []  # (moment, "map" or "unmap", window)
         self.log = open(log, "w")
-        self.process = subprocess.Popen(x11.as_user(programs.command(["stdbuf", "-oL", "xev", "-root", "-event",
-                                                                       "substructure"])),
+        xev = ["stdbuf", "-oL", "xev", "-root", "-event", "substructure"]
+        self.process = subprocess.Popen(x11.as_user(programs.command(xev)),
                                         env=x11.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                         start_new_session=True)
         self.thread = threading.Thread(target=self._read, daemon=True)
