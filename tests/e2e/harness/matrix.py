@@ -68,9 +68,9 @@ FULL_SCREEN_TAKES_KEYBOARD = "full screen takes the keyboard"
 # it (awesome).
 DECORATES_EVERY_WINDOW = "decorates every window"
 
-POLICIES = (KEEPS_MINIMISE, DECORATES_EVERY_WINDOW, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION,
+POLICIES = (KEEPS_MINIMISE, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITION, KEYBOARD_AFTER_CLOSE_ANIMATION,
             QUIET_WINDOWS_BELOW_FOCUS, PLACES_DIALOGS_ITSELF, NO_KEYBOARD_OVER_FULL_SCREEN,
-            FULL_SCREEN_TAKES_KEYBOARD)
+            FULL_SCREEN_TAKES_KEYBOARD, DECORATES_EVERY_WINDOW)
 
 # --- desktops -------------------------------------------------------------------
 
@@ -110,11 +110,13 @@ DESKTOPS = {
     "kwin-x11": Desktop("x11", ("kwin_x11",), policies=(KEEPS_MINIMISE, QUIET_WINDOWS_BELOW_FOCUS),
                         path=(USER_PATH, KEYBOARD, SWITCH_AS_SPLASH_ENDS, PLACEMENT)),
     # A tiling window manager in its default configuration (configs/).
-    "i3": Desktop("x11", ("i3", "-c", str(CONFIGS / "i3.config")), policies=(FRAME_AT_REQUESTED_POSITION, FULL_SCREEN_TAKES_KEYBOARD),
+    "i3": Desktop("x11", ("i3", "-c", str(CONFIGS / "i3.config")),
+                  policies=(FRAME_AT_REQUESTED_POSITION, FULL_SCREEN_TAKES_KEYBOARD),
                   path=(USER_PATH, KEYBOARD, PLACEMENT)),
     # A tiling window manager with its default configuration (Debian's
     # rc.lua, which gives every window a border and every dialog a title bar).
-    "awesome": Desktop("x11", ("awesome",), policies=(DECORATES_EVERY_WINDOW, PLACES_DIALOGS_ITSELF, NEW_WINDOWS_TAKE_KEYBOARD),
+    "awesome": Desktop("x11", ("awesome",),
+                       policies=(DECORATES_EVERY_WINDOW, PLACES_DIALOGS_ITSELF, NEW_WINDOWS_TAKE_KEYBOARD),
                        path=(USER_PATH, KEYBOARD, PLACEMENT)),
     # A tiling window manager that stacks by layers alone, with no
     # configuration of its own (no bspwmrc: its defaults).
