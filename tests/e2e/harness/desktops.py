@@ -240,6 +240,18 @@ class Desktop:
         """Releases the left button."""
         self.xdotool("mouseup", "1")
 
+    def gesture(self, *steps):
+        """A hand's quick sequence at the mouse and keyboard, each step
+        straight after the one before (no waiting for the pointer to
+        arrive): ("move", x, y), ("click",), ("sleep", seconds) or ("key",
+        name). On X input one xdotool command, which takes them in turn."""
+        args = []
+        for step in steps:
+            args += {"move": lambda x, y: ["mousemove", str(x), str(y)], "click": lambda: ["click", "1"],
+                     "sleep": lambda seconds: ["sleep", f"{seconds:.3f}"],
+                     "key": lambda name: ["key", name]}[step[0]](*step[1:])
+        self.xdotool(*args)
+
     def park_pointer(self):
         """Moves the pointer where it hides nothing the tests look at."""
         self.move_pointer(SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1)
@@ -758,6 +770,18 @@ class Wlroots(Desktop):
         self.move_pointer(x, y)
         self.press()
         self.release()
+
+    def gesture(self, *steps):
+        for step in steps:
+            if step[0] == "move":
+                self.move_pointer(*step[1:])
+            elif step[0] == "click":
+                self.press()
+                self.release()
+            elif step[0] == "sleep":
+                time.sleep(step[1])
+            else:
+                self.input(f"key {step[1]}")
 
     def press(self):
         self.input("button press")

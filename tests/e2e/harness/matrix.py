@@ -147,7 +147,7 @@ DESKTOPS = {
     # labwc, the stacking compositor of wlroots (Debian 13 on), with a
     # configuration of its defaults.
     "labwc": Desktop("labwc", policies=(NEW_WINDOWS_TAKE_KEYBOARD,), path=(USER_PATH, KEYBOARD),
-                     release_programs=LABWC),
+                     suites={"menus_all_day_labwc": (MENUS_ALL_DAY,)}, release_programs=LABWC),
     "labwc-xwayland": Desktop("labwc", xwayland=True, path=(USER_PATH, PLACEMENT), release_programs=LABWC),
     "weston": Desktop("weston", policies=(NEW_WINDOWS_TAKE_KEYBOARD, KEYBOARD_AFTER_CLOSE_ANIMATION),
                       path=(USER_PATH, KEYBOARD), suites={"menus_all_day_weston": (MENUS_ALL_DAY,)}),

@@ -63,7 +63,8 @@ def test_each_release_has_the_desktops_its_archive_packages(tmp_path):
     trixie = matrix.entries(everywhere=True, os_release=debian(tmp_path, 13))
     labwc = {"labwc", "labwc-xwayland"}
     assert not [e for e in bookworm if e[2] in labwc], f"Debian 12's matrix runs labwc: {bookworm}"
-    assert {e[0] for e in trixie if e[2] in labwc} == {"desktop_labwc", "desktop_labwc-xwayland"}, trixie
+    assert {e[0] for e in trixie if e[2] in labwc} == {"desktop_labwc", "desktop_labwc-xwayland",
+                                                        "menus_all_day_labwc"}, trixie
     assert [e for e in trixie if e[2] not in labwc] == bookworm
     # This machine's matrix is its release's, and the tests are made for it
     # alone (test_every_test_runs_where_the_matrix_says).
