@@ -42,6 +42,11 @@ def pytest_collection_modifyitems(config, items):
     unknown = set(wanted) - set(matrix.DESKTOPS)
     if unknown:
         raise pytest.UsageError(f"unknown desktops {sorted(unknown)}; known: {', '.join(matrix.DESKTOPS)}")
+    elsewhere = {name: matrix.lacks(name) for name in wanted if name not in unknown and not matrix.in_release(name)}
+    if elsewhere:
+        raise pytest.UsageError("not in this Debian release's desktop matrix: " + "; ".join(
+            f"{name} (programs.list lists {', '.join(lacking)} only for other releases)"
+            for name, lacking in sorted(elsewhere.items())))
     if not wanted:
         return
     kept, dropped = [], []

@@ -32,7 +32,6 @@ from pathlib import Path
 
 import numpy as np
 import pytest
-from PIL import ImageGrab
 
 import programs
 
@@ -86,7 +85,7 @@ class BusyMachine:
 def green_blue(desktop, rect):
     """The green and blue of the rectangle's pixels: the run draws in red
     alone, so where it shows it changes nothing here."""
-    image = ImageGrab.grab(bbox=(rect.x, rect.y, rect.right, rect.bottom), xdisplay=desktop.input_display)
+    image = desktop.capture((rect.x, rect.y, rect.right, rect.bottom))
     return np.asarray(image.convert("RGB"), dtype=np.int16)[..., 1:]
 
 
@@ -173,7 +172,7 @@ def run_rounds(desktop, quorlith, processors):
                    f"({desktop.screenshot('menu-not-' + ('open' if opened else 'closed')).path})"
 
     def click(x, y):
-        desktop.xdotool("mousemove", str(x), str(y), "click", "1")
+        desktop.gesture(("move", x, y), ("click",))
 
     # The moments between a hand's last motion over an item and the key or
     # click that closes its menu, drawn from a fixed sequence so that every
@@ -184,17 +183,15 @@ def run_rounds(desktop, quorlith, processors):
     for round_number in range(1, ROUNDS + 1):
         click(*file_at)
         wait_menu(file_at, True, "File opened")
-        desktop.xdotool("mousemove", str(file_at[0]), str(file_at[1] + ITEM_BELOW_TITLE),
-                        "sleep", f"{pauses.uniform(0, MOST_PAUSE):.3f}", "mousemove", str(spot[0]), str(spot[1]),
-                        "click", "1")
+        desktop.gesture(("move", file_at[0], file_at[1] + ITEM_BELOW_TITLE),
+                        ("sleep", pauses.uniform(0, MOST_PAUSE)), ("move", *spot), ("click",))
         wait_menu(spot, False, "File closed by a click elsewhere")
         click(*help_at)
         wait_menu(help_at, True, "Help opened")
         if round_number % ABOUT_EVERY == 0:
             open_and_close_about(desktop, program, help_at, spot, at_spot, alive)
             continue
-        desktop.xdotool("mousemove", str(help_item[0]), str(help_item[1]),
-                        "sleep", f"{pauses.uniform(0, MOST_PAUSE):.3f}", "key", "Escape")
+        desktop.gesture(("move", *help_item), ("sleep", pauses.uniform(0, MOST_PAUSE)), ("key", "Escape"))
         wait_menu(help_item, False, "Help closed by Esc")
     elapsed = time.monotonic() - started
     print(f"{ROUNDS} rounds in {elapsed:.0f} s")
@@ -206,7 +203,7 @@ def run_rounds(desktop, quorlith, processors):
     # and the program leaves the moment to them.)
     destroyed, unanswered = program.surface_ends()
     early = [(line, age) for line, age in unanswered if age is None or age < FRAME_ANSWER_LIMIT_MS]
-    qt = qt_version(program.process.args[0])
+    qt = qt_version(program.binary)
     print(f"Qt {qt}: surfaces destroyed: {destroyed}, with a frame callback unanswered: {len(early)} "
           f"(and {len(unanswered) - len(early)} after the compositor had not answered for "
           f"{FRAME_ANSWER_LIMIT_MS} ms)")
@@ -224,7 +221,7 @@ def open_and_close_about(desktop, program, help_at, spot, reference, alive):
     weston hands the keyboard back only when its animation of the closing
     box has ended."""
     before = desktop.screenshot("help-open")
-    desktop.xdotool("mousemove", str(help_at[0]), str(help_at[1] + ITEM_BELOW_TITLE), "click", "1")
+    desktop.gesture(("move", help_at[0], help_at[1] + ITEM_BELOW_TITLE), ("click",))
     after = []
 
     def about_shows():
@@ -238,7 +235,7 @@ def open_and_close_about(desktop, program, help_at, spot, reference, alive):
     alive("About opened")
     assert about, f"Help > About showed no About box ({after[0].path})"
     desktop.key("Escape")
-    desktop.xdotool("mousemove", str(spot[0]), str(spot[1]))
+    desktop.gesture(("move", *spot))
     under_about = reference[about.y:about.bottom, about.x:about.right]
     ok = wait_until(lambda: differs(green_blue(desktop, about), under_about) <= 20 or not program.running(), 5)
     alive("About closed")

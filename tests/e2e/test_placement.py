@@ -1,7 +1,8 @@
 """A user's placement of the dialog is kept: dragged by its title bar to
 another place, hidden by "Ready!" and brought back by a click on the canvas,
-it comes back where the user left it, on the X11 window managers (where a
-program may ask for a position)."""
+it comes back where the user left it, on the X11 window managers and
+through the XWayland of the compositors that let an X11 window ask for its
+position."""
 
 import pytest
 
@@ -29,10 +30,10 @@ def test_dialog_comes_back_where_the_user_left_it(desktop, quorlith):
     # Dragged by the middle of its title bar, as a user does.
     grab = (start.x + start.w // 2, start.y - max(4, top // 2))
     desktop.move_pointer(*grab)
-    desktop.xdotool("mousedown", "1")
+    desktop.press()
     for step in range(1, 11):
         desktop.move_pointer(grab[0] + DRAG[0] * step // 10, grab[1] + DRAG[1] * step // 10)
-    desktop.xdotool("mouseup", "1")
+    desktop.release()
     # Where the drag ended: a window manager may still be moving the window
     # after the button's release (mutter follows the pointer a frame late).
     moved = wait_until(lambda: (g := x11.geometry(dialog)) and (g.x, g.y) != (start.x, start.y)

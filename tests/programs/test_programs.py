@@ -4,6 +4,7 @@ installs for it), and a program that is not listed or not installed stops
 its caller with a message that says what to install."""
 
 import os
+import re
 import subprocess
 from pathlib import Path
 
@@ -40,8 +41,69 @@ def listing(tmp_path):
     listing.write_text("# program  package\n"
                        "sh          dash      a shell\n"
                        "no-such-program-here  some-package\n"
-                       "/no/such/folder/tool  other-package\n")
+                       "/no/such/folder/tool  other-package\n"
+                       "bash        bash      debian>=13  a shell of newer releases\n"
+                       "dash-later  dash      debian>=14\n")
     return listing
+
+
+def os_release(tmp_path, version_id):
+    """An os-release file of a Debian release (None: testing, which names
+    none)."""
+    path = tmp_path / f"os-release-{version_id}"
+    path.write_text('PRETTY_NAME="Debian GNU/Linux"\nNAME="Debian GNU/Linux"\n'
+                    + (f'VERSION_ID="{version_id}"\n' if version_id else 'VERSION_CODENAME=forky\n'))
+    return path
+
+
+# The packages each release installs for the listing: a marked line counts
+# from its release on, and a release without a number (testing) has all.
+RELEASES = [
+    (12, {"dash", "some-package", "other-package"}),
+    (13, {"dash", "some-package", "other-package", "bash"}),
+    (14, {"dash", "some-package", "other-package", "bash"}),
+    (None, {"dash", "some-package", "other-package", "bash"}),
+]
+
+
+@pytest.mark.parametrize("version_id, packages", RELEASES)
+def test_release_marker_lists_a_package_from_its_release_on(listing, tmp_path, version_id, packages):
+    release = os_release(tmp_path, version_id)
+    assert set(programs.read(listing, release).values()) == packages
+    script = f'source "{programs.LIST.with_name("programs.sh")}"; programs_list="{listing}"; ' \
+             f'programs_os_release="{release}"; listed_packages'
+    result = subprocess.run(["bash", "-c", script], capture_output=True, text=True)
+    assert result.returncode == 0 and set(result.stdout.split()) == packages, \
+        f"programs.sh's listed_packages should print {sorted(packages)} for Debian {version_id}, but it printed " \
+        f"{result.stdout.split()} ({result.stderr.strip()})"
+
+
+def test_program_of_a_later_release_says_which(listing, tmp_path):
+    release = os_release(tmp_path, 12)
+    message = "bash is not packaged for Debian 12: .* lists it from Debian 13 on"
+    with pytest.raises(programs.MissingProgram, match=message):
+        programs.path("bash", listing, release)
+    script = f'source "{programs.LIST.with_name("programs.sh")}"; programs_list="{listing}"; ' \
+             f'programs_os_release="{release}"; program bash'
+    result = subprocess.run(["bash", "-c", script], capture_output=True, text=True)
+    assert result.returncode != 0 and re.search(message, result.stderr), \
+        f"programs.sh should fail with \"{message}\", but it said {result.stderr!r} (status {result.returncode})"
+    assert Path(programs.path("bash", listing, os_release(tmp_path, 13))).name == "bash"
+
+
+def test_marker_in_place_of_the_package_is_refused(tmp_path):
+    listing = tmp_path / "programs.list"
+    listing.write_text("labwc  debian>=13\n")
+    with pytest.raises(ValueError, match="a program without its package"):
+        programs.read(listing)
+
+
+def test_both_readers_list_the_same_packages_here():
+    # ./dev installs what the shell reader lists; the tests start what the
+    # Python reader lists.
+    script = f'source "{programs.LIST.with_name("programs.sh")}"; listed_packages'
+    result = subprocess.run(["bash", "-c", script], capture_output=True, text=True)
+    assert set(result.stdout.split()) == set(LISTED.values()), result.stderr
 
 
 @pytest.mark.parametrize("program, message", [

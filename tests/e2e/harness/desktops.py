@@ -233,6 +233,26 @@ class Desktop:
         self.move_pointer(x, y)
         self.xdotool("click", "1")
 
+    def press(self):
+        """Presses the left button where the pointer is (and holds it)."""
+        self.xdotool("mousedown", "1")
+
+    def release(self):
+        """Releases the left button."""
+        self.xdotool("mouseup", "1")
+
+    def gesture(self, *steps):
+        """A hand's quick sequence at the mouse and keyboard, each step
+        straight after the one before (no waiting for the pointer to
+        arrive): ("move", x, y), ("click",), ("sleep", seconds) or ("key",
+        name). On X input one xdotool command, which takes them in turn."""
+        args = []
+        for step in steps:
+            args += {"move": lambda x, y: ["mousemove", str(x), str(y)], "click": lambda: ["click", "1"],
+                     "sleep": lambda seconds: ["sleep", f"{seconds:.3f}"],
+                     "key": lambda name: ["key", name]}[step[0]](*step[1:])
+        self.xdotool(*args)
+
     def park_pointer(self):
         """Moves the pointer where it hides nothing the tests look at."""
         self.move_pointer(SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1)
@@ -611,14 +631,15 @@ class TwoOutputWeston(Weston):
 
 class Wlroots(Desktop):
     """A wlroots compositor (sway, labwc) on its headless backend, drawn with
-    pixman (no GPU), one output of SCREEN_WIDTH x SCREEN_HEIGHT. These
-    compositors refuse to run as root: the compositor, the program and
-    whatever talks to them run as the unprivileged user "nobody" (setpriv,
-    no account added), with a HOME and an XDG_RUNTIME_DIR of that user's
-    own. The headless backend has no seat devices: the keyboard and mouse
-    are one client of the virtual keyboard and pointer protocols
-    (wlinput), connected for the whole test; screenshots come through the
-    screen-copy protocol (grim), with the pointer the compositor draws. With
+    pixman (no GPU), one output of SCREEN_WIDTH x SCREEN_HEIGHT. sway
+    refuses to run as root, and labwc runs as a user's session does: the
+    compositor, the program and whatever talks to them run as the
+    unprivileged user "nobody" (setpriv, no account added), with a HOME and
+    an XDG_RUNTIME_DIR of that user's own. The headless backend has no seat
+    devices: the keyboard and mouse are one client of the virtual keyboard
+    and pointer protocols (wlinput), connected for the whole test;
+    screenshots come through the screen-copy protocol (grim), with the
+    pointer the compositor draws. With
     xwayland the program runs as an X11 client of the compositor's
     Xwayland, which takes the first free X display number (the tests run
     in a network and mount namespace of their own, with their own
@@ -657,6 +678,7 @@ class Wlroots(Desktop):
             assert self.wayland_socket(), f"{self.name} opened no Wayland socket within 20 s; it " \
                                           f"{self.compositor_state()} (see {self.artifacts})"
             self.env["WAYLAND_DISPLAY"] = self.wayland_socket()
+            self.configure_output()
             if self.xwayland:
                 self.xwayland_display = wait_until(self.find_xwayland_display, 20)
                 assert self.xwayland_display, f"{self.name} started no Xwayland within 20 s (see {self.artifacts})"
@@ -676,6 +698,10 @@ class Wlroots(Desktop):
 
     def start_compositor(self):
         raise NotImplementedError
+
+    def configure_output(self):
+        """Sets the output's size where the compositor's configuration
+        cannot (once it listens)."""
 
     def find_xwayland_display(self):
         # wlroots starts Xwayland in a process it forks off and leaves (no
@@ -742,7 +768,25 @@ class Wlroots(Desktop):
 
     def click(self, x, y):
         self.move_pointer(x, y)
+        self.press()
+        self.release()
+
+    def gesture(self, *steps):
+        for step in steps:
+            if step[0] == "move":
+                self.move_pointer(*step[1:])
+            elif step[0] == "click":
+                self.press()
+                self.release()
+            elif step[0] == "sleep":
+                time.sleep(step[1])
+            else:
+                self.input(f"key {step[1]}")
+
+    def press(self):
         self.input("button press")
+
+    def release(self):
         self.input("button release")
 
     def park_pointer(self):
@@ -839,6 +883,72 @@ class Sway(Wlroots):
         return found
 
 
+class Labwc(Wlroots):
+    """labwc in its default configuration (no rc.xml of the user's: labwc's
+    built-in defaults, those of its labwc-config(5)), with a configuration
+    folder of its own whose autostart draws a plain background (swaybg) as
+    a user's session would, Debian's waybar as its panel, its output
+    SCREEN_WIDTH x SCREEN_HEIGHT. With
+    xwayland its Xwayland starts at once (xwaylandPersistence; by default
+    labwc starts it when the first X client connects). labwc offers no
+    window tree to ask (windows() is None): the checks read the screen, and
+    through XWayland the X server's window facts."""
+
+    def __init__(self, artifacts, name):
+        super().__init__(artifacts, name)
+        # labwc puts an X11 window where it asks to be (a position in its
+        # size hints), a Wayland one where labwc will.
+        self.places_windows = self.xwayland
+
+    def start_compositor(self):
+        config = self.home / "labwc"
+        config.mkdir()
+        core = "<core><xwaylandPersistence>yes</xwaylandPersistence></core>" if self.xwayland else ""
+        (config / "rc.xml").write_text(f'<?xml version="1.0"?>\n<labwc_config>{core}</labwc_config>\n')
+        # A wallpaper (a plain colour), as the autostart of labwc's
+        # documentation starts one.
+        (config / "autostart").write_text(f"{programs.path('swaybg')} -c '#3f5f7f' >/dev/null 2>&1 &\n")
+        return self.spawn(["labwc", "-C", str(config), "-d"], self.log)
+
+    def configure_output(self):
+        # The headless backend makes its output 1280 x 720, and labwc's
+        # configuration has no output settings: its size comes, as a user's
+        # display settings give it, through the output-management protocol.
+        mode = ["wlr-randr", "--output", "HEADLESS-1", "--custom-mode", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}"]
+        subprocess.run(self.as_user(programs.command(mode)),
+                       env=self.env, check=True, capture_output=True, timeout=10)
+        assert wait_until(lambda: self.capture().size == (SCREEN_WIDTH, SCREEN_HEIGHT), 10, interval=0.1), \
+            f"labwc's output did not become {SCREEN_WIDTH}x{SCREEN_HEIGHT}: it is {self.capture().size}"
+
+    # The panel's strip at the top of the screen (waybar's height in
+    # Debian's configuration).
+    PANEL = Rect(0, 0, SCREEN_WIDTH, 30)
+
+    def start(self):
+        super().start()
+        # The panel the autostart of labwc's documentation starts too
+        # (waybar, with Debian's configuration, in the layer under the
+        # windows), started once the wallpaper shows so that the screen
+        # tells when it is there.
+        before = self.screenshot("wallpaper")
+        self.spawn(["waybar"], "waybar.log")
+        assert wait_until(lambda: self.screenshot("panel").diff(before, 0, self.PANEL) >= self.PANEL.w * 4, 20,
+                          interval=0.2), f"waybar showed no panel at the top of the screen within 20 s " \
+                                         f"(see {self.artifacts / 'waybar.log'})"
+        self.settle()
+
+    def park_pointer(self):
+        # labwc gives the keyboard only on a click (followMouse is off by
+        # default): the pointer may go to the corner, as on the X11 desktops.
+        Desktop.park_pointer(self)
+
+    def windows(self):
+        return None
+
+    def describe(self):
+        return Desktop.describe(self)
+
+
 KINDS = {
     "x11": X11Desktop,
     "xephyr": XephyrDesktop,
@@ -846,6 +956,7 @@ KINDS = {
     "mutter": Mutter,
     "kwin-wayland": KWinWayland,
     "sway": Sway,
+    "labwc": Labwc,
 }
 
 

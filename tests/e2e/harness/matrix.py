@@ -8,6 +8,12 @@ This table is the one list of desktops: CMake makes its entries from it
 desktops from it (desktops_running), and --desktop accepts its names. A
 test file in tests/e2e that no entry runs stops CMake's configuration.
 
+Each Debian release has its own matrix: a desktop that runs a program
+programs.list does not list for this machine's release (labwc, which Debian
+12 does not package) is not in it at all. It has no CTest entry and no
+test of the release is made for it: nothing is skipped, there is nothing
+to run.
+
 Pure data and the Python standard library only: CMake reads it before
 anything else is known to be installed.
 """
@@ -15,6 +21,13 @@ anything else is known to be installed.
 import sys
 from collections import namedtuple
 from pathlib import Path
+
+# The list of programs the tests may start (tests/programs), which says
+# which of them this machine's release has.
+_PROGRAMS = str(Path(__file__).resolve().parents[2] / "programs")
+if _PROGRAMS not in sys.path:
+    sys.path.insert(0, _PROGRAMS)
+import programs  # noqa: E402
 
 # --- policies -----------------------------------------------------------------
 
@@ -82,9 +95,12 @@ POLICIES = (KEEPS_MINIMISE, NEW_WINDOWS_TAKE_KEYBOARD, FRAME_AT_REQUESTED_POSITI
 # names above; path: the files of a user's path that run on it (one CTest
 # entry, desktop_<name>); suites: other CTest entries, name: files; requires:
 # what the machine must offer for its entries to exist; scale: the output's
-# scale (mutter), its size SCREEN_WIDTH x SCREEN_HEIGHT in logical pixels.
-Desktop = namedtuple("Desktop", "kind command xwayland outputs policies path suites requires scale",
-                     defaults=((), False, 1, (), (), {}, None, 1))
+# scale (mutter), its size SCREEN_WIDTH x SCREEN_HEIGHT in logical pixels;
+# release_programs: programs of programs.list the desktop runs that not
+# every Debian release lists (the desktop is in the matrix of the releases
+# that list them all).
+Desktop = namedtuple("Desktop", "kind command xwayland outputs policies path suites requires scale release_programs",
+                     defaults=((), False, 1, (), (), {}, None, 1, ()))
 
 USER_PATH = "test_desktops.py"
 KEYBOARD = "test_keyboard.py"
@@ -97,6 +113,9 @@ OPENBOX = ("openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"
 # The configurations the tiling window managers start with: their own
 # defaults, less the programs those start.
 CONFIGS = Path(__file__).resolve().parents[1] / "configs"
+
+# labwc and what its desktop starts.
+LABWC = ("labwc", "wlr-randr", "waybar", "swaybg")
 
 DESKTOPS = {
     "openbox": Desktop("x11", OPENBOX, policies=(KEEPS_MINIMISE,),
@@ -150,6 +169,11 @@ DESKTOPS = {
     "sway": Desktop("sway", policies=(NO_KEYBOARD_OVER_FULL_SCREEN, FULL_SCREEN_TAKES_KEYBOARD),
                     path=(USER_PATH, KEYBOARD)),
     "sway-xwayland": Desktop("sway", xwayland=True, policies=(NO_KEYBOARD_OVER_FULL_SCREEN,), path=(USER_PATH,)),
+    # labwc, the stacking compositor of wlroots (Debian 13 on), with a
+    # configuration of its defaults.
+    "labwc": Desktop("labwc", policies=(NEW_WINDOWS_TAKE_KEYBOARD,), path=(USER_PATH, KEYBOARD),
+                     suites={"menus_all_day_labwc": (MENUS_ALL_DAY,)}, release_programs=LABWC),
+    "labwc-xwayland": Desktop("labwc", xwayland=True, path=(USER_PATH, PLACEMENT), release_programs=LABWC),
     "weston": Desktop("weston", policies=(NEW_WINDOWS_TAKE_KEYBOARD, KEYBOARD_AFTER_CLOSE_ANIMATION),
                       path=(USER_PATH, KEYBOARD), suites={"menus_all_day_weston": (MENUS_ALL_DAY,)}),
     "weston-xwayland": Desktop("weston", xwayland=True,
@@ -169,11 +193,27 @@ DESKTOPS = {
 assert all(set(d.policies) <= set(POLICIES) for d in DESKTOPS.values()), "a policy the table does not name"
 
 
-def entries(everywhere=False):
-    """[(CTest entry name, files, desktop)]: every entry of the matrix, those
-    whose desktop the machine cannot offer left out unless everywhere."""
+def lacks(name, list_path=programs.LIST, os_release=programs.OS_RELEASE):
+    """The programs of the desktop named name that programs.list does not
+    list for this machine's Debian release (none where it is in this
+    release's matrix)."""
+    listed = programs.read(list_path, os_release)
+    return [program for program in DESKTOPS[name].release_programs if program not in listed]
+
+
+def in_release(name, list_path=programs.LIST, os_release=programs.OS_RELEASE):
+    """True when the desktop named name is in this release's matrix."""
+    return not lacks(name, list_path, os_release)
+
+
+def entries(everywhere=False, os_release=programs.OS_RELEASE):
+    """[(CTest entry name, files, desktop)]: every entry of this release's
+    matrix (os_release says which), those whose desktop the machine cannot
+    offer left out unless everywhere."""
     found = []
     for name, desktop in DESKTOPS.items():
+        if not in_release(name, os_release=os_release):
+            continue
         if not everywhere and desktop.requires and not _offered(desktop.requires):
             continue
         for suite, files in desktop.suites.items():
@@ -185,7 +225,7 @@ def entries(everywhere=False):
 
 def desktops_running(file):
     """The desktops whose entries run the test file (its name), in the
-    table's order."""
+    table's order (this release's)."""
     name = Path(file).name
     return [desktop for desktop in DESKTOPS
             if any(name in files for _, files, d in entries(everywhere=True) if d == desktop)]

@@ -63,6 +63,9 @@ class Program:
 
     def __init__(self, desktop, binary, number, path=None, env=None, args=()):
         self.desktop = desktop
+        # The program's file (the process may start through the desktop's
+        # user switch, which then becomes the program).
+        self.binary = binary
         program_env = desktop.program_env()
         if path is not None:
             program_env["PATH"] = str(path)

@@ -11,6 +11,8 @@ from pathlib import Path
 
 from harness import matrix
 
+import programs  # the list harness puts on the path
+
 HERE = Path(__file__).resolve().parents[1]
 
 
@@ -46,3 +48,29 @@ def test_every_file_is_run():
     run = {file for _, files, _ in matrix.entries(everywhere=True) for file in files}
     files = {p.name for p in HERE.glob("test_*.py")}
     assert files - run == set(), f"test files that no entry runs: {sorted(files - run)}"
+
+
+def debian(tmp_path, version_id):
+    path = tmp_path / f"os-release-{version_id}"
+    path.write_text(f'NAME="Debian GNU/Linux"\nVERSION_ID="{version_id}"\n')
+    return path
+
+
+def test_each_release_has_the_desktops_its_archive_packages(tmp_path):
+    # labwc is packaged from Debian 13 on: Debian 12's matrix has no entry
+    # of it, not even a skipped one; every other desktop is in both.
+    bookworm = matrix.entries(everywhere=True, os_release=debian(tmp_path, 12))
+    trixie = matrix.entries(everywhere=True, os_release=debian(tmp_path, 13))
+    labwc = {"labwc", "labwc-xwayland"}
+    assert not [e for e in bookworm if e[2] in labwc], f"Debian 12's matrix runs labwc: {bookworm}"
+    labwc_entries = {"desktop_labwc", "desktop_labwc-xwayland", "menus_all_day_labwc"}
+    assert {e[0] for e in trixie if e[2] in labwc} == labwc_entries, trixie
+    assert [e for e in trixie if e[2] not in labwc] == bookworm
+    # This machine's matrix is its release's, and the tests are made for it
+    # alone (test_every_test_runs_where_the_matrix_says).
+    here = {e[2] for e in matrix.entries(everywhere=True)}
+    release = programs.release()
+    if release is None or release >= 13:
+        assert here >= labwc, f"Debian {release or 'testing'}'s matrix should run labwc: {sorted(here)}"
+    else:
+        assert not here & labwc, f"Debian {release}'s matrix should not run labwc: {sorted(here)}"
