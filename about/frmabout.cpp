@@ -205,7 +205,7 @@ void frmAbout::StartSysInfo()
     }
     if (!started)
         messagebox::messageBox({QStringLiteral("System Information Is Unavailable At This Time"),
-                        QString::fromUtf8(quorlith::identity::title), messagebox::Buttons::Ok});
+                                QString::fromUtf8(quorlith::identity::title), messagebox::Buttons::Ok});
 }
 
 void frmAbout::keyPressEvent(QKeyEvent *event)

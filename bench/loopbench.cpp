@@ -159,7 +159,7 @@ FinishedCost measureFinishedPicture(const PatternSettings &settings, double seco
     // window system's libraries.
     timespec cpuBefore{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuBefore);
-    result.seconds = runEventLoop([] {}, seconds);
+    result.seconds = runEventLoop([] { }, seconds);
     timespec cpuAfter{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAfter);
     result.cpuSeconds = double(cpuAfter.tv_sec - cpuBefore.tv_sec) + double(cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1e9;

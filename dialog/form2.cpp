@@ -75,8 +75,9 @@ Form2::Form2(Form1 &canvas)
     // a dialog over the window it belongs to, also over a full-screen one,
     // and while the canvas is full screen many show no other window over it
     // (docs/desktops.md).
-    : QMainWindow(&canvas, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                               | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+    : QMainWindow(&canvas,
+                  Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                      | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
     , m_canvas(canvas)
 {
     setAttribute(Qt::WA_DeleteOnClose);

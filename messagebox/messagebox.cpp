@@ -37,8 +37,7 @@ protected:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
-            break;
+        case QEvent::ContextMenu: break;
         case QEvent::Close:
             // The window manager's close button on another window.
             if (event->spontaneous())
@@ -67,8 +66,8 @@ QWidget *boxOwner()
     if (owner && owner->isVisible())
         return owner;
     const QWidgetList windows = QApplication::topLevelWidgets();
-    const auto canvas = std::find_if(windows.begin(), windows.end(),
-                                     [](QWidget *w) { return w->isVisible() && w->isFullScreen(); });
+    const auto canvas
+        = std::find_if(windows.begin(), windows.end(), [](QWidget *w) { return w->isVisible() && w->isFullScreen(); });
     return canvas != windows.end() ? *canvas : nullptr;
 }
 
@@ -105,7 +104,7 @@ Answer showMessageBox(const MessageRequest &request)
     }
     const QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
     const Answer answer = request.buttons == Buttons::Ok ? Answer::Ok
-                          : chosen == QMessageBox::Yes   ? Answer::Yes
+        : chosen == QMessageBox::Yes                     ? Answer::Yes
                                                          : Answer::No;
     // The keyboard goes back to the owner in answer to the key or click that
     // closed the box: some window managers do not return it to a window

@@ -460,8 +460,7 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
         return {};
     const int width = m_width;
     Runs runs{m_bits, m_stride, m_width};
-    const auto fill = [&](int y, double low, double high) __attribute__((always_inline))
-    {
+    const auto fill = [&](int y, double low, double high) __attribute__((always_inline)) {
         const int from = std::max(0, ceilShifted(std::clamp(low - 0.5, -1.0, double(width))));
         const int to = std::min(width - 1, floorShifted(std::clamp(high - 0.5, -1.0, double(width))));
         if (from <= to)
@@ -478,8 +477,7 @@ QRect Raster::wideLine(QPointF a, QPointF b, double half, QRgb colour)
     const double highBase = capsule.rightX - capsule.rightA * slope;
     // Near the ends, each end of a row on the piece it crosses. (Inlined
     // by force: a call per row would keep the runs' box in memory.)
-    const auto anyRow = [&](int y) __attribute__((always_inline))
-    {
+    const auto anyRow = [&](int y) __attribute__((always_inline)) {
         const double yc = y + 0.5;
         fill(y, capsule.low(yc), capsule.high(yc));
     };

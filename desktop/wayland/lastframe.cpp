@@ -107,10 +107,13 @@ void watch(QWindow *window)
     window->setProperty(watchedProperty, true);
     // visibleChanged(false) comes before the toolkit hides the window's
     // surface and drops its frame callback.
-    QObject::connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
-        if (!visible)
-            waitForLastFrame(window);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QWindow::visibleChanged, window,
+        [window](bool visible) {
+            if (!visible)
+                waitForLastFrame(window);
+        },
+        Qt::DirectConnection);
 }
 
 // Watches every window whose surface is made from now on.
@@ -123,8 +126,8 @@ protected:
             if (auto *window = qobject_cast<QWindow *>(watched); window && window->isExposed())
                 window->setProperty(framedProperty, true);
         } else if (event->type() == QEvent::PlatformSurface
-            && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
-                == QPlatformSurfaceEvent::SurfaceCreated) {
+                   && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
+                       == QPlatformSurfaceEvent::SurfaceCreated) {
             if (auto *window = qobject_cast<QWindow *>(watched))
                 watch(window);
         }

@@ -10,9 +10,9 @@
 #include "desktop/wayland/qtwayland.h"
 
 #include <QGuiApplication>
-#include <QtMath>
 #include <QWidget>
 #include <QWindow>
+#include <QtMath>
 
 #include <wayland-client.h>
 

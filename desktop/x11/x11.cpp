@@ -176,8 +176,9 @@ void setMotifHints(QWidget *window, const MotifHints &hints)
 
 void setFixedDialogMotifHints(QWidget *window)
 {
-    setMotifHints(window, {mwmHintsFunctions | mwmHintsDecorations, mwmFunctionMove | mwmFunctionClose,
-                           mwmDecorationBorder | mwmDecorationTitle | mwmDecorationMenu, 0, 0});
+    setMotifHints(window,
+                  {mwmHintsFunctions | mwmHintsDecorations, mwmFunctionMove | mwmFunctionClose,
+                   mwmDecorationBorder | mwmDecorationTitle | mwmDecorationMenu, 0, 0});
 }
 
 bool supports(const char *atom)
@@ -240,8 +241,8 @@ bool isXWayland()
     if (!c)
         return false;
     constexpr char extension[] = "XWAYLAND";
-    xcb_query_extension_reply_t *reply = xcb_query_extension_reply(
-        c, xcb_query_extension(c, std::uint16_t(sizeof extension - 1), extension), nullptr);
+    xcb_query_extension_reply_t *reply
+        = xcb_query_extension_reply(c, xcb_query_extension(c, std::uint16_t(sizeof extension - 1), extension), nullptr);
     const bool announced = reply && reply->present;
     std::free(reply);
     if (announced)

@@ -79,7 +79,8 @@ bool serverAttachesMemoryFiles(xcb_connection_t *connection)
         return false;
     xcb_shm_query_version_reply_t *version
         = xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
-    const bool fds = version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
+    const bool fds
+        = version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
     std::free(version);
     return fds;
 }

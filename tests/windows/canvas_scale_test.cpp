@@ -68,7 +68,9 @@ private slots:
         const Spread before = spreadAround(form.surface().image(), QPointF(512, 384));
         QVERIFY2(before.lit > 100 && before.most - before.least < 2,
                  qPrintable(QStringLiteral("a ring %1 to %2 px round, %3 pixels")
-                                .arg(before.least).arg(before.most).arg(before.lit)));
+                                .arg(before.least)
+                                .arg(before.most)
+                                .arg(before.lit)));
 
         // Moved as a window system moves a full-screen window to another
         // screen: onto it, at its size (Qt 6.8 takes a window's screen from
@@ -86,8 +88,11 @@ private slots:
         const Spread after = spreadAround(form.surface().image(), QPointF(640, 480));
         QVERIFY2(after.lit > before.lit && after.least > before.least * 1.25 - 2 && after.most < before.most * 1.25 + 2,
                  qPrintable(QStringLiteral("at 1.25 the ring should lie %1 to %2 px round; its %3 pixels lie %4 to %5")
-                                .arg(before.least * 1.25 - 2).arg(before.most * 1.25 + 2).arg(after.lit)
-                                .arg(after.least).arg(after.most)));
+                                .arg(before.least * 1.25 - 2)
+                                .arg(before.most * 1.25 + 2)
+                                .arg(after.lit)
+                                .arg(after.least)
+                                .arg(after.most)));
     }
 };
 

@@ -139,15 +139,15 @@ private slots:
         QCOMPARE(form.surface().image().size(), first);
         // A page-rounded mapping of a whole buffer of the window's size.
         const long page = sysconf(_SC_PAGESIZE);
-        const std::size_t windowBytes = (std::size_t(smaller.width()) * std::size_t(smaller.height()) * 4
-                                         + std::size_t(page) - 1)
-                                      / std::size_t(page) * std::size_t(page);
+        const std::size_t windowBytes
+            = (std::size_t(smaller.width()) * std::size_t(smaller.height()) * 4 + std::size_t(page) - 1)
+            / std::size_t(page) * std::size_t(page);
         QTRY_VERIFY2_WITH_TIMEOUT(
             [&] {
                 const std::vector<Mapping> buffers = canvasBuffers();
-                return !buffers.empty()
-                       && std::all_of(buffers.begin(), buffers.end(),
-                                      [&](const Mapping &m) { return m.bytes == windowBytes; });
+                return !buffers.empty() && std::all_of(buffers.begin(), buffers.end(), [&](const Mapping &m) {
+                    return m.bytes == windowBytes;
+                });
             }(),
             qPrintable(QStringLiteral("the canvas's buffers should be %1 bytes, the window's %2 x %3; they are %4")
                            .arg(windowBytes)

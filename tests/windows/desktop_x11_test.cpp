@@ -155,7 +155,8 @@ private:
         }
     }
 
-    struct StateRequest {
+    struct StateRequest
+    {
         xcb_window_t window;
         std::uint32_t action;
         xcb_atom_t state;
@@ -235,18 +236,10 @@ private slots:
         QVERIFY(desktop::programHasKeyboard());
 
         switch (Focus(where)) {
-        case Managed:
-            m_other.focus(m_other.window(true));
-            break;
-        case InsideManaged:
-            m_other.focus(m_other.window(false, m_other.window(true)));
-            break;
-        case Unmanaged:
-            m_other.focus(m_other.window(false));
-            break;
-        case NoWindow:
-            m_other.focus(XCB_NONE);
-            break;
+        case Managed: m_other.focus(m_other.window(true)); break;
+        case InsideManaged: m_other.focus(m_other.window(false, m_other.window(true))); break;
+        case Unmanaged: m_other.focus(m_other.window(false)); break;
+        case NoWindow: m_other.focus(XCB_NONE); break;
         }
         // No event handled in between: the toolkit still has its last word.
         QCOMPARE(desktop::programHasKeyboard(), programHasIt);
@@ -283,7 +276,8 @@ private slots:
         QCOMPARE(box.windowModality(), Qt::NonModal);
         const std::vector<std::uint32_t> states = m_other.property32(&box, "_NET_WM_STATE");
         QVERIFY(std::find(states.begin(), states.end(), m_other.atom("_NET_WM_STATE_MODAL")) != states.end());
-        QCOMPARE(m_other.property32(&box, "WM_TRANSIENT_FOR"), std::vector<std::uint32_t>{std::uint32_t(owner.winId())});
+        QCOMPARE(m_other.property32(&box, "WM_TRANSIENT_FOR"),
+                 std::vector<std::uint32_t>{std::uint32_t(owner.winId())});
     }
 
     // A window manager that sizes a window mapping full screen and then

@@ -159,11 +159,12 @@ private slots:
                     first = QPoint(x, y);
             }
         }
-        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels of Frame2 differ from Frame2 alone, the first at "
-                                                           "(%2, %3) in it: something behind it shows through")
-                                                .arg(differing)
-                                                .arg(first.x())
-                                                .arg(first.y())));
+        QVERIFY2(differing == 0,
+                 qPrintable(QStringLiteral("%1 pixels of Frame2 differ from Frame2 alone, the first at "
+                                           "(%2, %3) in it: something behind it shows through")
+                                .arg(differing)
+                                .arg(first.x())
+                                .arg(first.y())));
     }
 
     void designTimeValuesApplyAsTheyStand()
@@ -816,7 +817,7 @@ private slots:
                 auto *window = qobject_cast<QWindow *>(watched);
                 if (window && event->type() == QEvent::PlatformSurface
                     && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
-                           == QPlatformSurfaceEvent::SurfaceCreated)
+                        == QPlatformSurfaceEvent::SurfaceCreated)
                     sizes.insert(window, window->geometry().size());
                 return false;
             }
@@ -883,7 +884,11 @@ private slots:
             if (!box)
                 return;
             answering.stop();
-            seen = {true,          box->icon(),      box->text(), box->windowTitle(), box->standardButtons(),
+            seen = {true,
+                    box->icon(),
+                    box->text(),
+                    box->windowTitle(),
+                    box->standardButtons(),
                     box->defaultButton() == box->button(QMessageBox::Yes)};
             if (answer == "No")
                 box->button(QMessageBox::No)->click();
@@ -915,9 +920,10 @@ private slots:
         const QString pi = form.PiBox->text();
         const hook::Replacement<messagebox::Answer(const messagebox::MessageRequest &)> realBox(messagebox::messageBox,
                                                                                                 {});
-        const hook::Replacement<void(int)> noEnd(messagebox::endProgram, [](int) {});
+        const hook::Replacement<void(int)> noEnd(messagebox::endProgram, [](int) { });
         int dialogShows = 0;
-        m_canvas->setHandlers({.activate = {}, .click = [&dialogShows] { ++dialogShows; }, .shownWithoutActivation = {}});
+        m_canvas->setHandlers(
+            {.activate = {}, .click = [&dialogShows] { ++dialogShows; }, .shownWithoutActivation = {}});
         int boxesOpen = 0;
         bool answered = false;
         QPointer<QMessageBox> first;
@@ -947,9 +953,8 @@ private slots:
             QTest::keyClicks(form.PiBox, QStringLiteral("9"));
             QTest::keyClick(m_canvas.get(), Qt::Key_Escape);
             const QWidgetList windows = QApplication::topLevelWidgets();
-            boxesOpen = int(std::count_if(windows.begin(), windows.end(), [](QWidget *w) {
-                return qobject_cast<QMessageBox *>(w) && w->isVisible();
-            }));
+            boxesOpen = int(std::count_if(windows.begin(), windows.end(),
+                                          [](QWidget *w) { return qobject_cast<QMessageBox *>(w) && w->isVisible(); }));
             box->button(QMessageBox::No)->click();
         });
         answering.start();

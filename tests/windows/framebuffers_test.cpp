@@ -78,10 +78,7 @@ class FrameBuffersTest : public QObject
         return image;
     }
 
-    static void paint(QImage &image, const QRect &r, QColor colour)
-    {
-        QPainter(&image).fillRect(r, colour);
-    }
+    static void paint(QImage &image, const QRect &r, QColor colour) { QPainter(&image).fillRect(r, colour); }
 
 private slots:
     void init()
@@ -109,7 +106,7 @@ private slots:
 
         // Changes that overlap, and one frame that changes nothing.
         const std::vector<std::pair<QRect, QColor>> changes = {
-            {QRect(0, 0, 10, 10), Qt::red},    {QRect(5, 5, 20, 3), Qt::green},   {QRect(), Qt::black},
+            {QRect(0, 0, 10, 10), Qt::red},    {QRect(5, 5, 20, 3), Qt::green},  {QRect(), Qt::black},
             {QRect(30, 20, 10, 10), Qt::blue}, {QRect(0, 0, 40, 30), Qt::white}, {QRect(12, 12, 1, 1), Qt::red},
         };
         for (const auto &[rect, colour] : changes) {

@@ -22,8 +22,7 @@ inline xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
 }
 
 // A window property of 32-bit items; empty when the window has none.
-inline std::vector<std::uint32_t> property32(xcb_connection_t *connection, xcb_window_t window,
-                                             xcb_atom_t property)
+inline std::vector<std::uint32_t> property32(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property)
 {
     xcb_get_property_reply_t *reply = xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ANY, 0, 64), nullptr);

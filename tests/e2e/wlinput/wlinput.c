@@ -40,7 +40,8 @@
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
-struct input {
+struct input
+{
     struct wl_display *display;
     struct wl_seat *seat;
     struct zwp_virtual_keyboard_manager_v1 *keyboard_manager;
@@ -110,14 +111,14 @@ static void send_key(struct input *input, xkb_keycode_t code, int down)
     zwp_virtual_keyboard_v1_key(input->keyboard, now_ms(), code - 8,
                                 down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
     xkb_state_update_key(input->state, code, down ? XKB_KEY_DOWN : XKB_KEY_UP);
-    zwp_virtual_keyboard_v1_modifiers(input->keyboard,
-                                      xkb_state_serialize_mods(input->state, XKB_STATE_MODS_DEPRESSED),
+    zwp_virtual_keyboard_v1_modifiers(input->keyboard, xkb_state_serialize_mods(input->state, XKB_STATE_MODS_DEPRESSED),
                                       xkb_state_serialize_mods(input->state, XKB_STATE_MODS_LATCHED),
                                       xkb_state_serialize_mods(input->state, XKB_STATE_MODS_LOCKED),
                                       xkb_state_serialize_layout(input->state, XKB_STATE_LAYOUT_EFFECTIVE));
 }
 
-struct lookup {
+struct lookup
+{
     struct xkb_keymap *keymap;
     xkb_keysym_t sym;
     xkb_keycode_t code;
@@ -162,8 +163,7 @@ static xkb_keycode_t key_named(struct input *input, const char *name)
 static const char *modifier_key(const char *name)
 {
     static const char *names[][2] = {
-        {"ctrl", "Control_L"}, {"control", "Control_L"}, {"alt", "Alt_L"},
-        {"shift", "Shift_L"}, {"super", "Super_L"},
+        {"ctrl", "Control_L"}, {"control", "Control_L"}, {"alt", "Alt_L"}, {"shift", "Shift_L"}, {"super", "Super_L"},
     };
     for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i)
         if (strcasecmp(name, names[i][0]) == 0)
@@ -290,7 +290,9 @@ int main(void)
     wl_display_roundtrip(input.display);
     if (!input.seat || !input.keyboard_manager || !input.pointer_manager) {
         fprintf(stderr, "wlinput: the compositor offers no %s\n",
-                !input.seat ? "seat" : !input.keyboard_manager ? "virtual keyboard" : "virtual pointer");
+                !input.seat                   ? "seat"
+                    : !input.keyboard_manager ? "virtual keyboard"
+                                              : "virtual pointer");
         return 1;
     }
 
