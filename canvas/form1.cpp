@@ -332,6 +332,9 @@ void Form1::followPresenterImages()
     // Drawing into a buffer the window system does not hold already.
     if (!m_surface.isLent() && m_presenter->keeps(current) && !m_presenter->holds(current))
         return;
+    // An image of the surface's own (the log passed its bound) counts until
+    // it goes.
+    countImages();
     QImage next = m_presenter->imageToDrawInto(current, [this] { return m_surface.dirtyDeviceRegion(); });
     if (!m_presenter->usable()) {
         showThroughBackingStore();
