@@ -126,7 +126,11 @@ LoopRun measureCanvasRun(const PatternSettings &settings, double seconds)
     result.finished = canvas->stepper().isResting();
     result.time = timer.time();
     result.resident = residentMemory();
-    result.presenterImages = canvas->presenterImages();
+    result.images = canvas->fullScreenImages();
+    result.mostImages = canvas->mostFullScreenImages();
+    result.buffers = canvas->presenterBuffers();
+    result.mostLogBytes = canvas->surface().mostLogBytes();
+    result.logOverflows = canvas->surface().logOverflows();
     if (!canvas->stepper().isRunning())
         result.problem = "the run was not running at the end";
     else if (!timer.active())

@@ -25,9 +25,17 @@ struct LoopRun
     double seconds = 0;
     GuiTime time;
     Resident resident; // at the end, the canvas still shown
-    // Full-screen images at the end besides the canvas's own: the buffers
-    // its presenter keeps for the window system.
-    int presenterImages = 0;
+    // Full-screen images: the canvas's and the buffers its presenter keeps
+    // for the window system (the canvas's may be one of them), at the end
+    // and the most at once from the run's second frame on; the buffers at
+    // the end; and the most the canvas's log of what it drew while the
+    // window system held every buffer took, in bytes.
+    int images = 0;
+    int mostImages = 0;
+    int buffers = 0;
+    std::size_t mostLogBytes = 0;
+    int logOverflows = 0; // how often the log passed its bound
+
     bool finished = false; // the picture was finished and the run rested before the time was up
     // Why the figures cannot be trusted; empty when they can.
     std::string problem;

@@ -187,9 +187,11 @@ private:
                                   100 * t.share(t.cpuWait)));
             }
             line("m", c.name,
-                 format("VmRSS %.1f MiB, VmHWM %.1f MiB; full-screen images %d (the canvas's and %d buffers)",
-                        double(run.resident.nowKb) / 1024, double(run.resident.peakKb) / 1024, 1 + run.presenterImages,
-                        run.presenterImages));
+                 format("VmRSS %.1f MiB, VmHWM %.1f MiB; full-screen images %d, at most %d (%d buffers, the "
+                        "canvas drawing into %s); log at most %.0f KiB, full %d times",
+                        double(run.resident.nowKb) / 1024, double(run.resident.peakKb) / 1024, run.images,
+                        run.mostImages, run.buffers, run.images > run.buffers ? "its own image" : "one of them",
+                        double(run.mostLogBytes) / 1024, run.logOverflows));
         }
     }
 

@@ -17,6 +17,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,8 @@ Form1::Form1(QWidget *parent)
     // canvas shows it itself rather than through Qt's backing store. On X11
     // the window system keeps nothing of a window, so no second copy is kept;
     // on Wayland the compositor reads buffers the
-    // canvas hands it, and only what changed is copied into them (Qt's
+    // canvas hands it, the surface draws into one of them, and only what
+    // changed is copied from one into the other (Qt's
     // backing store copies a whole screen a frame while the compositor holds
     // the last one). Elsewhere the backing store shows it.
     usePresenter(desktop::presentImagesItself(this));
@@ -74,6 +76,9 @@ Form1::Form1(QWidget *parent)
         if (!m_repaint.isActive())
             m_repaint.start();
     });
+    // While the window system holds every buffer the surface logs what it
+    // draws; a buffer given back takes it as soon as the stepper asks.
+    m_surface.setLogCallback([this] { followPresenterImages(); });
     resetSurface();
     m_stepper.setFinishedCheck([this] { return pictureFinished(); });
 }
@@ -144,6 +149,13 @@ void Form1::resizeEvent(QResizeEvent *event)
     // Grown with the screen: the pattern stays where it is and the new area
     // shows the current background, so nothing is left unpainted.
     m_surface.resize(size(), devicePixelRatioF());
+    // A buffer is as large as the window: an image kept larger than the
+    // window (so the pattern is there again when it grows) is the surface's
+    // own.
+    const qreal dpr = devicePixelRatioF();
+    if (m_presenter && m_presenter->keeps(m_surface.image())
+        && QSize(qCeil(width() * dpr), qCeil(height() * dpr)) != m_surface.image().size())
+        m_surface.keepOwnImage();
     // More canvas may show what the run draws from now on.
     m_stepper.wake();
 }
@@ -192,6 +204,8 @@ void Form1::Main()
 {
     engine::startRun(m_variables, m_surface);
     m_stepper.start();
+    m_mostImages = 0;
+    m_countImages = false;
 }
 
 bool Form1::pictureFinished()
@@ -202,9 +216,22 @@ bool Form1::pictureFinished()
     return writes == m_surface.writes() && engine::canvasFinished(m_variables, m_surface.extent());
 }
 
-int Form1::presenterImages() const
+int Form1::fullScreenImages() const
+{
+    if (!m_presenter)
+        return 1;
+    return m_presenter->imagesKept() + (m_presenter->keeps(m_surface.image()) ? 0 : 1);
+}
+
+int Form1::presenterBuffers() const
 {
     return m_presenter ? m_presenter->imagesKept() : 0;
+}
+
+void Form1::countImages()
+{
+    if (m_countImages)
+        m_mostImages = std::max(m_mostImages, fullScreenImages());
 }
 
 void Form1::setPenWidth(int pixels)
@@ -257,6 +284,12 @@ void Form1::paintEvent(QPaintEvent *event)
             showThroughBackingStore();
             return;
         }
+        followPresenterImages();
+        if (!m_presenter)
+            return;
+        countImages();
+        // From the second frame on a run holds the images it keeps.
+        m_countImages = m_stepper.isRunning();
         // What the window system could not take yet goes with a later frame.
         if (m_presenter->hasUnshown() && !m_repaint.isActive())
             m_repaint.start();
@@ -269,6 +302,13 @@ void Form1::paintEvent(QPaintEvent *event)
 
 void Form1::repaintDirty()
 {
+    // What the surface logs shows only once a buffer is given back, and an
+    // image of the surface's own goes only then: the timer keeps looking, a
+    // frame at a time, also while no step runs.
+    followPresenterImages();
+    if (m_surface.isLent()
+        || (m_presenter && !m_presenter->keeps(m_surface.image()) && m_presenter->canDrawInto(m_surface.image())))
+        m_repaint.start();
     // While the window system still copies the last frame, the changes wait
     // in the surface for the next tick: one frame later they go together,
     // and the run never blocks on a busy server.
@@ -286,11 +326,39 @@ void Form1::repaintDirty()
         update(dirty);
 }
 
+void Form1::followPresenterImages()
+{
+    if (!m_presenter)
+        return;
+    const QImage &current = m_surface.image();
+    // Drawing into a buffer the window system does not hold already.
+    if (!m_surface.isLent() && m_presenter->keeps(current) && !m_presenter->holds(current))
+        return;
+    // An image of the surface's own (the log passed its bound) counts until
+    // it goes.
+    countImages();
+    QImage next = m_presenter->imageToDrawInto(current, [this] { return m_surface.dirtyDeviceRegion(); });
+    if (!m_presenter->usable()) {
+        showThroughBackingStore();
+        return;
+    }
+    if (!next.isNull()) {
+        m_surface.drawInto(std::move(next));
+        countImages();
+    } else if (m_presenter->holds(current)) {
+        m_surface.lend();
+        if (!m_repaint.isActive())
+            m_repaint.start();
+    }
+}
+
 void Form1::showThroughBackingStore()
 {
     // The presenter can show nothing more: Qt's backing store shows the
     // image the surface keeps from now on, the whole window at once.
     m_presenterFailed = true;
+    if (m_presenter && m_presenter->keeps(m_surface.image()))
+        m_surface.keepOwnImage();
     usePresenter(nullptr);
     QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
 }
@@ -317,6 +385,8 @@ void Form1::scaleChanged()
     std::unique_ptr<desktop::ImagePresenter> old
         = usePresenter(m_presenterFailed ? nullptr : desktop::presentImagesItself(this));
     m_surface.resize(size(), devicePixelRatioF());
+    if (old && old->keeps(m_surface.image()))
+        m_surface.keepOwnImage();
     old.reset();
     update();
     m_stepper.wake();

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,10 +93,16 @@ public:
     QPointF screenCentre() const { return m_screenCentre; }
 
     const surface::CanvasSurface &surface() const { return m_surface; }
-    // Images as large as the window kept besides the surface's own: the
-    // buffers a presenter hands the window system (none on X11, where the
-    // surface's image is what the server reads).
-    int presenterImages() const;
+    // Images as large as the window: the surface's and the buffers a
+    // presenter hands the window system, which the surface's image may be
+    // one of (on X11 the surface's image is what the server reads, and
+    // there are no buffers). The most since the last Main(), after its
+    // first frame (a new canvas draws into an image of its own until its
+    // buffers are made).
+    int fullScreenImages() const;
+    int mostFullScreenImages() const { return std::max(m_mostImages, fullScreenImages()); }
+    // The buffers the presenter keeps.
+    int presenterBuffers() const;
     const run::Stepper &stepper() const { return m_stepper; }
 
 protected:
@@ -112,6 +119,11 @@ private:
     void resetSurface();
     void repaintDirty();
     void showThroughBackingStore();
+    // Where the presenter's buffers can be the surface's image: after a put
+    // the surface draws into a buffer the window system does not hold, or
+    // logs what it draws until one is given back.
+    void followPresenterImages();
+    void countImages();
     // Shows the surface's image through presenter, or through Qt's backing
     // store when it is null; returns the presenter it replaces.
     std::unique_ptr<desktop::ImagePresenter> usePresenter(std::unique_ptr<desktop::ImagePresenter> presenter);
@@ -135,4 +147,6 @@ private:
     bool m_presenterFailed = false;
     // The surface's writes() when the stepper last asked pictureFinished().
     std::uint64_t m_writesSeen = 0;
+    int m_mostImages = 0;
+    bool m_countImages = false;
 };

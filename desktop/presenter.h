@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QImage>
@@ -14,8 +15,9 @@ namespace desktop {
 // when another window uncovers it (an Expose, which Qt turns into a paint
 // event): the program keeps its image, and the X server shows what it is
 // sent, so no second copy of the window's pixels is kept. On Wayland the
-// compositor reads buffers the program hands it: the presenter keeps them
-// and copies into each only what changed since it was last shown.
+// compositor reads buffers the program hands it: the presenter keeps them,
+// the owner draws into one the compositor does not hold, and each is
+// brought up to date by copying only what changed since it was last shown.
 class ImagePresenter
 {
 public:
@@ -40,9 +42,42 @@ public:
     // more (the memory for them cannot be had): the owner then shows them
     // through Qt's backing store, from the image it keeps.
     virtual bool usable() const { return true; }
-    // How many images as large as the window the presenter keeps besides
-    // the owner's own (buffers the window system reads from).
+    // How many images as large as the window the presenter keeps (buffers
+    // the window system reads from); the owner's image may be one of them.
     virtual int imagesKept() const { return 0; }
+
+    // Where the owner's image can be one of the presenter's buffers, so that
+    // put hands it over as it is: once handed over it is the window system's
+    // until given back, and the owner must not write it (holds) but draw
+    // into the image this gives, or keep what it draws until one comes.
+    // The image given holds current's pixels, pending (what changed in
+    // current since the last put, asked only when needed) included. A null
+    // image where there is none to give.
+    virtual QImage imageToDrawInto(const QImage &current, const std::function<QRegion()> &pending)
+    {
+        (void)current;
+        (void)pending;
+        return QImage();
+    }
+    // Whether imageToDrawInto can give an image in place of image once the
+    // window system gives a buffer back.
+    virtual bool canDrawInto(const QImage &image) const
+    {
+        (void)image;
+        return false;
+    }
+    // Whether image is one of the presenter's buffers.
+    virtual bool keeps(const QImage &image) const
+    {
+        (void)image;
+        return false;
+    }
+    // Whether image is a buffer the window system holds.
+    virtual bool holds(const QImage &image) const
+    {
+        (void)image;
+        return false;
+    }
 };
 
 // An image presenter for window, or null where Qt's backing store is the

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace surface {
 namespace {
@@ -36,6 +37,12 @@ void CanvasSurface::reset(QSize logicalSize, qreal devicePixelRatio, double twip
     m_imageStride = m_image.bytesPerLine();
     m_image.fill(initial);
     m_background = initial.rgb();
+    // The new image is the surface's to draw into, and what was drawn
+    // before is gone.
+    m_lent = false;
+    m_log.clear();
+    m_mostLog = 0;
+    m_logOverflows = 0;
     // A new image is the owner's to show in full; nothing is pending.
     m_dirty = QRect();
     resetTiles();
@@ -69,6 +76,7 @@ void CanvasSurface::resize(QSize logicalSize, qreal devicePixelRatio)
         deviceSize = deviceSize.expandedTo(m_image.size());
     if (deviceSize == m_image.size() && dpr == m_dpr)
         return;
+    settleLog();
     // What was drawn stays where it was; the rest shows the background the
     // canvas was last cleared to. At a new scale it is drawn again at that
     // scale (each device pixel from the nearest old one), where the run
@@ -95,8 +103,17 @@ void CanvasSurface::resize(QSize logicalSize, qreal devicePixelRatio)
     markDirty(m_image.rect());
 }
 
+void CanvasSurface::setOrigin(QPointF twips)
+{
+    if (twips != m_origin)
+        settleLog();
+    m_origin = twips;
+}
+
 void CanvasSurface::setPenWidth(int pixels)
 {
+    if (std::max(1, pixels) != m_penWidth)
+        settleLog();
     m_penWidth = std::max(1, pixels);
     updateDeviceUnits();
 }
@@ -218,6 +235,13 @@ QRegion CanvasSurface::takeDirty()
 
 void CanvasSurface::clear(engine::Colour background)
 {
+    if (m_lent) {
+        // A clear covers every pixel: nothing logged before it shows.
+        m_background = toRgb(background);
+        m_log.clear();
+        record(LogClear, background, {});
+        return;
+    }
     m_background = toRgb(background);
     m_image.fill(QColor(m_background));
     markDirty(m_image.rect());
@@ -225,17 +249,136 @@ void CanvasSurface::clear(engine::Colour background)
 
 void CanvasSurface::setPoint(float x, float y, engine::Colour colour)
 {
+    if (m_lent) {
+        record(LogPoint, colour, {x, y});
+        return;
+    }
     markDirty(raster().dot(toDevice(x, y), m_devicePen, toRgb(colour)));
 }
 
 void CanvasSurface::drawLine(float x1, float y1, float x2, float y2, engine::Colour colour)
 {
+    if (m_lent) {
+        record(LogLine, colour, {x1, y1, x2, y2});
+        return;
+    }
     markDirty(raster().line(toDevice(x1, y1), toDevice(x2, y2), m_devicePen, toRgb(colour)));
 }
 
 void CanvasSurface::drawCircle(float x, float y, float radius, engine::Colour colour)
 {
+    if (m_lent) {
+        record(LogCircle, colour, {x, y, radius});
+        return;
+    }
     markDirty(raster().circle(toDevice(x, y), toDeviceLength(radius), m_devicePen, toRgb(colour)));
+}
+
+void CanvasSurface::lend()
+{
+    if (m_lent)
+        return;
+    m_lent = true;
+    m_logCallbackAt = logCallbackWords;
+}
+
+void CanvasSurface::drawInto(QImage image)
+{
+    if (image.size() != m_imageSize || image.format() != QImage::Format_RGB32) {
+        keepOwnImage();
+        return;
+    }
+    m_image = std::move(image);
+    m_imageStride = m_image.bytesPerLine();
+    std::vector<std::uint32_t> log = std::exchange(m_log, {});
+    m_lent = false;
+    replay(log);
+    // The log's memory serves the next one.
+    log.clear();
+    m_log = std::move(log);
+}
+
+void CanvasSurface::keepOwnImage()
+{
+    // A deep copy: the image may be a view of memory that goes away.
+    QImage own = m_image.copy();
+    drawInto(std::move(own));
+}
+
+void CanvasSurface::settleLog()
+{
+    if (m_lent)
+        keepOwnImage();
+}
+
+void CanvasSurface::record(LogKind kind, engine::Colour colour, std::initializer_list<float> values)
+{
+    m_log.push_back((std::uint32_t(kind) << 24) | std::uint32_t(colour & 0xffffff));
+    for (const float v : values)
+        m_log.push_back(std::bit_cast<std::uint32_t>(v));
+    m_mostLog = std::max(m_mostLog, m_log.size());
+    const std::size_t imageBytes = std::size_t(m_imageSize.width()) * std::size_t(m_imageSize.height()) * 4;
+    if (logBytes() * maxLogShare > imageBytes) {
+        ++m_logOverflows;
+        keepOwnImage();
+        return;
+    }
+    if (m_log.size() >= m_logCallbackAt) {
+        m_logCallbackAt = m_log.size() + logCallbackWords;
+        if (m_onLog)
+            m_onLog();
+    }
+}
+
+void CanvasSurface::replay(const std::vector<std::uint32_t> &log)
+{
+    const auto value = [&](std::size_t i) { return std::bit_cast<float>(log[i]); };
+    for (std::size_t i = 0; i < log.size();) {
+        const engine::Colour colour = log[i] & 0xffffff;
+        switch (LogKind(log[i] >> 24)) {
+        case LogClear:
+            clear(colour);
+            i += 1;
+            break;
+        case LogPoint:
+            setPoint(value(i + 1), value(i + 2), colour);
+            i += 3;
+            break;
+        case LogLine:
+            drawLine(value(i + 1), value(i + 2), value(i + 3), value(i + 4), colour);
+            i += 5;
+            break;
+        case LogCircle:
+            drawCircle(value(i + 1), value(i + 2), value(i + 3), colour);
+            i += 4;
+            break;
+        }
+    }
+}
+
+QRegion CanvasSurface::dirtyDeviceRegion() const
+{
+    QRegion region;
+    if (m_dirty.isEmpty())
+        return region;
+    const int firstColumn = m_dirty.left() >> tileShift;
+    const int lastColumn = m_dirty.right() >> tileShift;
+    const int lastRow = m_dirty.bottom() >> tileShift;
+    for (int row = m_dirty.top() >> tileShift; row <= lastRow; ++row) {
+        const std::uint64_t *words = m_tiles.data() + std::size_t(row) * std::size_t(m_tileWords);
+        const auto set = [&](int column) { return (words[column >> 6] >> (column & 63)) & 1; };
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            if (!set(column))
+                continue;
+            const int first = column;
+            while (column < lastColumn && set(column + 1))
+                ++column;
+            region += QRect(QPoint(first << tileShift, row << tileShift),
+                            QPoint(((column + 1) << tileShift) - 1, ((row + 1) << tileShift) - 1))
+                          .intersected(m_dirty);
+        }
+    }
+    return region;
 }
 
 } // namespace surface

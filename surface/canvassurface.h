@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace surface {
@@ -39,7 +40,7 @@ public:
     // the image only grows, so a smaller window keeps what it hides.
     void resize(QSize logicalSize, qreal devicePixelRatio);
     // Where twip (0, 0) lies, in twips from the top-left corner.
-    void setOrigin(QPointF twips) { m_origin = twips; }
+    void setOrigin(QPointF twips);
     // Pen width in logical pixels, at least 1.
     void setPenWidth(int pixels);
     int penWidth() const { return m_penWidth; }
@@ -79,6 +80,46 @@ public:
     using ImageFactory = std::function<QImage(QSize deviceSize)>;
     void setImageFactory(ImageFactory factory) { m_newImage = std::move(factory); }
 
+    // The image may be memory the window system reads: a buffer handed to a
+    // compositor is its own until it gives it back, and must not be written
+    // meanwhile. lend() says the image was handed over: from then on the
+    // primitives wait, in the order drawn, in a log, and image() shows the
+    // picture as it was handed over. drawInto() gives the surface an image
+    // to draw into again, one that holds the same pixels as image() (the
+    // owner brought it up to date): the surface draws the log into it and
+    // goes on drawing there. Pixels are exactly what drawing straight into
+    // one image gives: the same primitives, in the same order, onto the
+    // pixels they would have found there.
+    //
+    // The log stands in for an image of the surface's own, and is kept only
+    // while it is far smaller than one: once it holds more than maxLogShare
+    // of the image's bytes (a compositor that holds both buffers and gives
+    // nothing back, as one may while the window is hidden), which it would
+    // pass for as long as the run draws, the surface copies image() into an
+    // ordinary image, draws the log into that and goes on there. So do a
+    // new pen, origin or size while the image is lent, since the log keeps
+    // twips and these change how twips reach pixels.
+    void lend();
+    bool isLent() const { return m_lent; }
+    void drawInto(QImage image);
+    // Draws into an ordinary image of the surface's own from now on: a copy
+    // of image(), the log drawn into it. Before the memory of a lent image
+    // goes away.
+    void keepOwnImage();
+    static constexpr int maxLogShare = 4; // a quarter of the image's bytes
+    // The log's size in bytes, and the most it held since the last reset.
+    std::size_t logBytes() const { return m_log.size() * sizeof(std::uint32_t); }
+    std::size_t mostLogBytes() const { return m_mostLog * sizeof(std::uint32_t); }
+    // How many times since the last reset the log passed its bound.
+    int logOverflows() const { return m_logOverflows; }
+    // Called while the image is lent, each time the log has grown by about
+    // logCallbackWords words (16 KiB), so the owner can look for an image to
+    // draw into before the next frame.
+    static constexpr std::size_t logCallbackWords = 4096;
+    void setLogCallback(std::function<void()> callback) { m_onLog = std::move(callback); }
+    // The changed tiles not yet taken (takeDirty), in device pixels.
+    QRegion dirtyDeviceRegion() const;
+
 private:
     // A pen wider than any screen is as good as one this wide (device pixels).
     static constexpr int maxDevicePen = 1 << 16;
@@ -90,6 +131,15 @@ private:
     void markDirty(const QRect &deviceRect);
     // An image of deviceSize from the factory, or an ordinary one.
     QImage newImage(QSize deviceSize) const;
+    // What a primitive is in the log: the top byte of its first word, below
+    // which its colour's 24 bits go; its coordinates in twips follow, as
+    // the bits of floats.
+    enum LogKind : std::uint32_t { LogClear, LogPoint, LogLine, LogCircle };
+    void record(LogKind kind, engine::Colour colour, std::initializer_list<float> values);
+    void replay(const std::vector<std::uint32_t> &log);
+    // Draws the log into an image of the surface's own when the image is
+    // lent: before a change of what the log's twips mean.
+    void settleLog();
     // Sizes the tile grid to the image, every tile clean.
     void resetTiles();
     // The rasteriser for the image; its size and row length are kept here,
@@ -114,6 +164,12 @@ private:
     int m_tileWords = 0;
     std::function<void()> m_onDirty;
     ImageFactory m_newImage;
+    bool m_lent = false;
+    std::vector<std::uint32_t> m_log;
+    std::size_t m_mostLog = 0;
+    int m_logOverflows = 0;
+    std::size_t m_logCallbackAt = logCallbackWords;
+    std::function<void()> m_onLog;
 };
 
 } // namespace surface

@@ -13,7 +13,8 @@ weston=$(program weston)
 work=$(mktemp -d)
 weston_pid=
 stop() {
-    [ -z "$weston_pid" ] || kill "$weston_pid" 2>/dev/null || true
+    # Continued first: a test may have left it stopped.
+    [ -z "$weston_pid" ] || { kill -CONT "$weston_pid" 2>/dev/null; kill "$weston_pid" 2>/dev/null; } || true
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -43,6 +44,9 @@ if [[ ! -S $XDG_RUNTIME_DIR/wayland-test ]]; then
     exit 1
 fi
 export WAYLAND_DISPLAY=wayland-test QT_QPA_PLATFORM=wayland
+# A test may stop and continue the compositor (SIGSTOP, SIGCONT) to see the
+# client cope with one that answers nothing for a while.
+export QUORLITH_TEST_WESTON_PID=$weston_pid
 # Not exec: the traps above must still stop weston when the command ends.
 status=0
 "$@" || status=$?

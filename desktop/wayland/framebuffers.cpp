@@ -24,13 +24,44 @@ bool FrameBuffers::canTake(QSize size) const
     return kept < m_most;
 }
 
-FrameBuffers::Buffer *FrameBuffers::next(const QImage &image, const QRegion &changed)
+FrameBuffers::Buffer *FrameBuffers::bufferOf(const QImage &image) const
+{
+    for (const auto &b : m_buffers)
+        if (b->pixels.constBits() == image.constBits() && b->pixels.size() == image.size())
+            return b.get();
+    return nullptr;
+}
+
+bool FrameBuffers::isHeld(const QImage &image) const
+{
+    const Buffer *buffer = bufferOf(image);
+    return buffer && buffer->busy;
+}
+
+void FrameBuffers::dropOtherSizes(const QImage &image)
 {
     // Buffers of another size (the screen changed) go as soon as they are
-    // given back.
-    std::erase_if(m_buffers, [&](const auto &b) { return !b->busy && b->pixels.size() != image.size(); });
+    // given back; never the memory image is a view of.
+    std::erase_if(m_buffers, [&](const auto &b) {
+        return !b->busy && b->pixels.size() != image.size() && b->pixels.constBits() != image.constBits();
+    });
+}
+
+FrameBuffers::Buffer *FrameBuffers::next(const QImage &image, const QRegion &changed)
+{
+    dropOtherSizes(image);
+    Buffer *own = bufferOf(image);
     for (const auto &b : m_buffers)
         b->stale += changed;
+    // The image's own buffer is the image: nothing to copy, the best to
+    // hand over when free.
+    if (own) {
+        own->stale = QRegion();
+        if (!own->busy) {
+            own->busy = true;
+            return own;
+        }
+    }
 
     Buffer *buffer = nullptr;
     for (const auto &b : m_buffers)
@@ -57,6 +88,28 @@ FrameBuffers::Buffer *FrameBuffers::next(const QImage &image, const QRegion &cha
     buffer->stale = QRegion();
     buffer->busy = true;
     return buffer;
+}
+
+FrameBuffers::Buffer *FrameBuffers::drawingBuffer(const QImage &image, const std::function<QRegion()> &pending)
+{
+    dropOtherSizes(image);
+    if (Buffer *own = bufferOf(image); own && !own->busy)
+        return own;
+    for (const auto &b : m_buffers) {
+        if (!b->busy && b->pixels.size() == image.size()) {
+            copy(image, *b, (b->stale + pending()).intersected(image.rect()));
+            b->stale = QRegion();
+            return b.get();
+        }
+    }
+    if (m_buffers.size() >= m_most)
+        return nullptr;
+    auto made = m_allocate(image.size());
+    if (!made || made->pixels.size() != image.size())
+        return nullptr;
+    copyAllButBlackRows(image, *made);
+    m_buffers.push_back(std::move(made));
+    return m_buffers.back().get();
 }
 
 void FrameBuffers::copy(const QImage &image, Buffer &buffer, const QRegion &parts)

@@ -16,6 +16,11 @@ namespace desktop {
 // last one it was given until it has the next: the next frame then goes
 // into another buffer, brought up to date with everything that changed
 // since that one was last handed over, not copied whole.
+//
+// The image may itself be one of the buffers: the owner draws into a buffer
+// that is not handed over (drawingBuffer), hands it over as it is, and
+// draws into another once one is free, brought up to date from the one
+// handed over. Then the buffers are the only images of the window's size.
 class FrameBuffers
 {
 public:
@@ -45,6 +50,16 @@ public:
     // last call: marked busy. Null while every buffer is held and no other
     // may be made; what changed is kept in mind all the same.
     Buffer *next(const QImage &image, const QRegion &changed);
+    // A buffer not handed over for the owner to draw into instead of image,
+    // made equal to image, where pending is what changed in image since the
+    // last call to next: image's own buffer when it is one and free, or
+    // another. Null while none is free and no other may be made. The buffer
+    // stays free until next hands it over.
+    Buffer *drawingBuffer(const QImage &image, const std::function<QRegion()> &pending);
+    // Whether image is the memory of one of the buffers.
+    bool isBuffer(const QImage &image) const { return bufferOf(image) != nullptr; }
+    // Whether image is the memory of a buffer handed over and not given back.
+    bool isHeld(const QImage &image) const;
     // The compositor gave buffer back.
     static void release(Buffer *buffer) { buffer->busy = false; }
     // Whether next would find a buffer for an image of size.
@@ -53,6 +68,9 @@ public:
     std::size_t count() const { return m_buffers.size(); }
 
 private:
+    Buffer *bufferOf(const QImage &image) const;
+    // Drops the free buffers of another size than image's.
+    void dropOtherSizes(const QImage &image);
     static void copy(const QImage &image, Buffer &buffer, const QRegion &parts);
     static void copyAllButBlackRows(const QImage &image, Buffer &buffer);
 

@@ -2,7 +2,8 @@
 // for the window, instead of Qt's backing store. Qt's copies its whole
 // previous buffer into the next whenever the compositor still holds the
 // previous one (weston does until it has the next), a full screen a frame;
-// these copy only the tiles that changed since each buffer was last shown.
+// the canvas draws into one of these, and each is brought up to date by
+// copying only the tiles that changed since it was last shown.
 
 #include "desktop/wayland/waylandpresenter.h"
 
@@ -33,8 +34,9 @@ hook::Hook<int(const char *)> makeBufferMemory(+[](const char *name) { return me
 
 namespace {
 
-// Two buffers: one the compositor shows, one for the next frame. A third
-// would only let frames go out faster than the compositor takes them.
+// Two buffers: one the compositor shows, one the canvas draws the next frame
+// into. A third would only let frames go out faster than the compositor
+// takes them.
 constexpr std::size_t buffersKept = 2;
 
 // A buffer in shared memory the compositor reads the window's pixels from.
@@ -189,6 +191,29 @@ public:
     bool usable() const override { return m_usable; }
     QRegion takeUnshown() override { return std::exchange(m_unshown, QRegion()); }
     int imagesKept() const override { return int(m_buffers.count()); }
+    bool keeps(const QImage &image) const override { return m_buffers.isBuffer(image); }
+    bool holds(const QImage &image) const override { return m_buffers.isHeld(image); }
+
+    // The buffers are the window's part of the image: an image larger than
+    // the window (the output shrank) cannot be one.
+    bool canDrawInto(const QImage &image) const override
+    {
+        return m_usable && windowPart(image).size() == image.size();
+    }
+
+    QImage imageToDrawInto(const QImage &current, const std::function<QRegion()> &pending) override
+    {
+        dispatchPending();
+        if (!canDrawInto(current))
+            return QImage();
+        auto *buffer = static_cast<ShmBuffer *>(m_buffers.drawingBuffer(current, pending));
+        if (!buffer)
+            return QImage();
+        // An image of its own over the buffer's memory: one that shared
+        // buffer->pixels's data would be copied at the owner's first write.
+        return QImage(static_cast<uchar *>(buffer->memory), buffer->pixels.width(), buffer->pixels.height(),
+                      buffer->pixels.bytesPerLine(), QImage::Format_RGB32);
+    }
 
 private:
     // The part of image the window shows: its top-left part, the window's

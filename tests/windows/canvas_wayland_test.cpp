@@ -1,6 +1,8 @@
 // The canvas as a Wayland client (run on a headless weston by
-// tests/with-weston.sh): it hands the compositor buffers of its own, and the
-// one handed over last holds the whole kept image.
+// tests/with-weston.sh): it hands the compositor buffers of its own, draws
+// into one of them (no image beside them, though weston holds both for a
+// while each frame), and once the run stands still every buffer holds the
+// whole picture.
 
 #include "testenv/testmain.h"
 
@@ -13,6 +15,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,22 +49,54 @@ std::vector<Mapping> canvasBuffers()
     return found;
 }
 
-// Whether one of the buffers holds exactly image's colours. The compositor
-// reads them as XRGB8888 and ignores the top byte, which a buffer's new
-// memory holds as zero where the image's opaque black has 0xff.
-bool aBufferHolds(const QImage &image)
+// Whether every buffer holds exactly image's colours, and there is one. The
+// compositor reads them as XRGB8888 and ignores the top byte, which a
+// buffer's new memory holds as zero where the image's opaque black has 0xff.
+bool everyBufferHolds(const QImage &image)
 {
     const std::size_t pixels = std::size_t(image.width()) * std::size_t(image.height());
     const auto *wanted = reinterpret_cast<const quint32 *>(image.constBits());
-    for (const Mapping &m : canvasBuffers()) {
-        if (m.bytes < pixels * 4 || image.bytesPerLine() != qsizetype(image.width()) * 4)
-            continue;
-        const auto *held = reinterpret_cast<const quint32 *>(m.start);
-        if (std::equal(held, held + pixels, wanted, [](quint32 a, quint32 b) { return ((a ^ b) & 0xffffff) == 0; }))
-            return true;
-    }
-    return false;
+    const std::vector<Mapping> buffers = canvasBuffers();
+    return !buffers.empty() && image.bytesPerLine() == image.width() * 4
+           && std::all_of(buffers.begin(), buffers.end(), [&](const Mapping &m) {
+                  const auto *held = reinterpret_cast<const quint32 *>(m.start);
+                  return m.bytes >= pixels * 4
+                         && std::equal(held, held + pixels, wanted,
+                                       [](quint32 a, quint32 b) { return ((a ^ b) & 0xffffff) == 0; });
+              });
 }
+
+// Stops a process (SIGSTOP) at the next paint event of a widget, before the
+// widget paints.
+class StopBeforeAFrame : public QObject
+{
+public:
+    StopBeforeAFrame(QWidget *widget, pid_t pid)
+        : m_widget(widget)
+        , m_pid(pid)
+    {
+        widget->installEventFilter(this);
+    }
+    ~StopBeforeAFrame() override { m_widget->removeEventFilter(this); }
+    bool done() const { return m_done; }
+    bool stopped() const { return m_stopped; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            m_stopped = ::kill(m_pid, SIGSTOP) == 0;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    pid_t m_pid;
+    bool m_done = false;
+    bool m_stopped = false;
+};
 
 } // namespace
 
@@ -88,18 +123,33 @@ private slots:
             pressReady(form, ring);
             // Frames keep going out as the compositor shows them: a presenter
             // that never heard a frame was shown would stop after the first.
-            QTRY_VERIFY_WITH_TIMEOUT(paints.count() >= 10, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(paints.count() >= 60, 10000);
         }
         QVERIFY(form.stepper().stepCount() > 1000);
+        // weston's pixman renderer gives a buffer back only at its repaint
+        // after the next one came: the canvas drew on meanwhile, into
+        // neither, and no third image of the window's size appeared; one
+        // may only where weston came so late that the log passed its bound
+        // (a machine so busy that weston waits for a CPU).
+        QVERIFY2(form.surface().mostLogBytes() > 0, "the canvas never had to log what it drew");
+        QVERIFY2(form.mostFullScreenImages() <= 2 || form.surface().logOverflows() > 0,
+                 qPrintable(QStringLiteral("%1 full-screen images at once, the log never full")
+                                .arg(form.mostFullScreenImages())));
 
         bool held = false;
         QImage kept;
         QTimer::singleShot(0, &form, [&] {
-            held = waitInModalLoop([&] { return !form.surface().isDirty() && aBufferHolds(form.surface().image()); });
+            held = waitInModalLoop([&] {
+                return !form.surface().isDirty() && !form.surface().isLent() && form.fullScreenImages() == 2
+                       && everyBufferHolds(form.surface().image());
+            });
             kept = form.surface().image().copy();
         });
         QTRY_VERIFY(!kept.isNull());
-        QVERIFY2(held, "no buffer of the canvas holds its whole image");
+        QVERIFY2(held, qPrintable(QStringLiteral("not every buffer of the canvas holds its whole image (%1 full-screen "
+                                                 "images)")
+                                      .arg(form.fullScreenImages())));
+        QCOMPARE(form.presenterBuffers(), 2);
         // The ring (about 420 pixels round), not only the black background.
         int drawn = 0;
         for (int y = 0; y < kept.height(); ++y)
@@ -112,6 +162,57 @@ private slots:
         QVERIFY(form.backingStore()->size().isEmpty());
         const std::vector<Mapping> buffers = canvasBuffers();
         QVERIFY(!buffers.empty() && buffers.size() <= 2);
+    }
+
+    // A compositor that answers nothing while it holds both buffers (weston
+    // stopped, as one that shows the window no more): the canvas draws on,
+    // its log fills up to its bound, and it goes on in an image of its own;
+    // once the compositor answers again, a buffer given back takes the
+    // picture and the canvas's own image goes.
+    void aCompositorThatAnswersNothingCostsAnImageUntilItAnswers()
+    {
+        const pid_t weston = pid_t(qEnvironmentVariableIntValue("QUORLITH_TEST_WESTON_PID"));
+        QVERIFY2(weston > 0, "QUORLITH_TEST_WESTON_PID names no weston (tests/with-weston.sh sets it)");
+        Form1 form;
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        {
+            const PaintCounter paints(&form);
+            PatternSettings ring;
+            ring.progression = 0;
+            pressReady(form, ring);
+            QTRY_VERIFY_WITH_TIMEOUT(paints.count() >= 10, 10000);
+        }
+        // Stopped as a frame is about to go out: the compositor has shown the
+        // last one and sent all it had to say about it (the buffer given
+        // back at its repaint, then the frame callback), and now holds the
+        // one it shows; the frame goes to it too, and neither comes back.
+        StopBeforeAFrame stop(&form, weston);
+        QTRY_VERIFY_WITH_TIMEOUT(stop.done(), 5000);
+        QVERIFY2(stop.stopped(), "weston could not be stopped");
+        const std::uint64_t stepsWhenStopped = form.stepper().stepCount();
+        const bool ownImage = QTest::qWaitFor([&] { return form.fullScreenImages() == 3; }, 10000);
+        const std::uint64_t stepsOwn = form.stepper().stepCount();
+        QTest::qWait(200);
+        const std::uint64_t stepsLater = form.stepper().stepCount();
+        QCOMPARE(::kill(weston, SIGCONT), 0);
+        QVERIFY2(ownImage, qPrintable(QStringLiteral("%1 full-screen images with the compositor stopped, log %2 bytes")
+                                          .arg(form.fullScreenImages())
+                                          .arg(form.surface().logBytes())));
+        QVERIFY(!form.surface().isLent());
+        // Not throttled: the run drew on all the while.
+        QVERIFY2(stepsOwn >= stepsWhenStopped && stepsLater > stepsOwn,
+                 qPrintable(QStringLiteral("steps %1, %2, %3").arg(stepsWhenStopped).arg(stepsOwn).arg(stepsLater)));
+
+        bool held = false;
+        QTimer::singleShot(0, &form, [&] {
+            held = waitInModalLoop([&] {
+                return !form.surface().isDirty() && !form.surface().isLent() && form.fullScreenImages() == 2
+                       && everyBufferHolds(form.surface().image());
+            });
+        });
+        QTRY_VERIFY(held);
     }
 
     // The output shrinks or turns: the window is configured smaller, and the

@@ -80,6 +80,14 @@ class FrameBuffersTest : public QObject
 
     static void paint(QImage &image, const QRect &r, QColor colour) { QPainter(&image).fillRect(r, colour); }
 
+    // An image of the owner's over a buffer's memory, as the presenter
+    // gives it to draw into.
+    static QImage viewOf(FrameBuffers::Buffer *buffer)
+    {
+        QImage &pixels = buffer->pixels;
+        return QImage(pixels.bits(), pixels.width(), pixels.height(), pixels.bytesPerLine(), QImage::Format_RGB32);
+    }
+
 private slots:
     void init()
     {
@@ -131,6 +139,91 @@ private slots:
         }
         // Where the compositor gives buffers back at once, one is enough.
         QCOMPARE(m_made, policy == Compositor::ReleasesAtOnce ? 1 : 2);
+    }
+
+    // weston's pixman renderer holds the buffer it shows until its repaint
+    // after the next one came: for a while it holds both. The owner draws
+    // into one of the two buffers, hands it over as it is, keeps what it
+    // draws meanwhile (the canvas logs it) and goes on in the buffer given
+    // back once it is brought up to date: two buffers, no image beside them.
+    void twoBuffersAreAllWhileTheCompositorHoldsBoth()
+    {
+        FrameBuffers frames = buffers(2);
+        QImage reference = blackImage(QSize(40, 30));
+        FrameBuffers::Buffer *shown = nullptr;
+        FrameBuffers::Buffer *pending = nullptr;
+        const auto repaint = [&] {
+            if (shown && shown != pending)
+                FrameBuffers::release(shown);
+            shown = pending;
+        };
+        // A new canvas's own image goes first.
+        const QImage own = reference.copy();
+        pending = frames.next(own, own.rect());
+        QVERIFY(pending);
+        FrameBuffers::Buffer *drawing = frames.drawingBuffer(own, [] { return QRegion(); });
+        QVERIFY(drawing && drawing != pending && !drawing->busy);
+        QCOMPARE(drawing->pixels, reference);
+        repaint();
+
+        const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::white, Qt::yellow};
+        for (int frame = 0; frame < 20; ++frame) {
+            QImage image = viewOf(drawing);
+            const QRect drawn(frame % 37, frame % 27, 3, 3);
+            paint(image, drawn, colours[frame % 5]);
+            paint(reference, drawn, colours[frame % 5]);
+            FrameBuffers::Buffer *handed = frames.next(image, drawn);
+            QCOMPARE(handed, drawing); // as it is, nothing copied
+            pending = handed;
+            QVERIFY(frames.isHeld(image));
+            QVERIFY2(!frames.drawingBuffer(image, [] { return QRegion(); }), "a buffer while both are held");
+
+            const QRect meanwhile(39 - frame % 37, 29 - frame % 27, 2, 2);
+            paint(reference, meanwhile, colours[(frame + 2) % 5]);
+            repaint();
+            FrameBuffers::Buffer *next = frames.drawingBuffer(image, [] { return QRegion(); });
+            QVERIFY(next && next != drawing && !next->busy);
+            // The picture handed over, what was kept meanwhile aside.
+            QCOMPARE(next->pixels, handed->pixels);
+            QImage nextImage = viewOf(next);
+            paint(nextImage, meanwhile, colours[(frame + 2) % 5]);
+            QCOMPARE(next->pixels, reference);
+            // What was kept meanwhile changed the next frame.
+            drawing = next;
+            QImage again = viewOf(drawing);
+            FrameBuffers::Buffer *out = frames.next(again, meanwhile);
+            QCOMPARE(out, drawing);
+            pending = out;
+            repaint();
+            drawing = frames.drawingBuffer(again, [] { return QRegion(); });
+            QVERIFY(drawing);
+            QCOMPARE(drawing->pixels, reference);
+        }
+        QCOMPARE(m_made, 2);
+        QCOMPARE(frames.count(), std::size_t(2));
+    }
+
+    // A canvas that drew into an image of its own (the compositor held both
+    // buffers too long) goes on in a buffer again, brought up to date with
+    // what it drew since its last frame too.
+    void anImageOfItsOwnGivesWayToABuffer()
+    {
+        FrameBuffers frames = buffers(2);
+        QImage own = blackImage(QSize(40, 30));
+        paint(own, QRect(2, 2, 5, 5), Qt::red);
+        FrameBuffers::Buffer *a = frames.next(own, own.rect());
+        QVERIFY(a);
+        FrameBuffers::release(a);
+        QVERIFY(!frames.isBuffer(own));
+        // Drawn after the last frame: not among the changes handed over.
+        const QRect since(20, 10, 6, 6);
+        paint(own, since, Qt::green);
+        FrameBuffers::Buffer *drawing = frames.drawingBuffer(own, [&] { return QRegion(since); });
+        QCOMPARE(drawing, a);
+        QVERIFY(!drawing->busy);
+        QCOMPARE(drawing->pixels, own);
+        QVERIFY(frames.isBuffer(viewOf(drawing)));
+        QCOMPARE(m_made, 1);
     }
 
     void aNewBufferTakesOnlyTheRowsWithSomethingOnThem()

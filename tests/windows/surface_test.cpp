@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -138,7 +139,48 @@ std::vector<PixelCircle> randomCircles(int count, double low, double high, quint
     }
     return circles;
 }
+// A primitive as the engine hands it to the surface, in twips.
+struct Primitive
+{
+    enum Kind { Clear, Point, Line, Circle, Pen } kind;
+    float a = 0, b = 0, c = 0, d = 0;
+    engine::Colour colour = 0;
+
+    void drawOn(surface::CanvasSurface &s) const
+    {
+        switch (kind) {
+        case Clear: s.clear(colour); break;
+        case Point: s.setPoint(a, b, colour); break;
+        case Line: s.drawLine(a, b, c, d, colour); break;
+        case Circle: s.drawCircle(a, b, c, colour); break;
+        case Pen: s.setPenWidth(int(a)); break;
+        }
+    }
+};
+
+// Points, lines and circles over and around a 200 x 100 image, of every
+// colour, some beyond it and some not finite.
+std::vector<Primitive> randomPrimitives(int count, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    const auto twips = [&](double low, double high) { return float(uniform(random, low, high) * tpp); };
+    std::vector<Primitive> list;
+    for (int i = 0; i < count; ++i) {
+        const engine::Colour colour = random.bounded(1 << 24);
+        switch (random.bounded(3)) {
+        case 0: list.push_back({Primitive::Point, twips(-5, 205), twips(-5, 105), 0, 0, colour}); break;
+        case 1:
+            list.push_back({Primitive::Line, twips(-50, 250), twips(-50, 150), twips(-50, 250),
+                            i % 17 ? twips(-50, 150) : undefinedF, colour});
+            break;
+        default: list.push_back({Primitive::Circle, twips(-20, 220), twips(-20, 120), twips(0, 80), 0, colour}); break;
+        }
+    }
+    return list;
+}
 } // namespace
+
+Q_DECLARE_METATYPE(Primitive)
 
 // The canvas surface: twips to pixels, clipping, and what cannot be drawn.
 class SurfaceTest : public QObject
@@ -735,6 +777,139 @@ private slots:
         QVERIFY(changed > 0);
         for (const QPoint p : clean)
             QVERIFY2(!dirty.contains(p), qPrintable(QStringLiteral("(%1, %2) in the region").arg(p.x()).arg(p.y())));
+    }
+
+    // While the window system holds the image, what is drawn waits in a log
+    // and goes into the image given next: the pixels end up exactly as
+    // drawn straight into one image, the lent image is never written, and
+    // the changed tiles cover every pixel the log changed.
+    void aLentImageGetsEverythingDrawnMeanwhile_data()
+    {
+        QTest::addColumn<int>("pen");
+        QTest::addColumn<QList<Primitive>>("meanwhile");
+        QTest::addColumn<bool>("ownImage"); // the surface goes on in an image of its own
+        const auto list = [](std::vector<Primitive> v) { return QList<Primitive>(v.begin(), v.end()); };
+        QTest::newRow("points, lines, circles") << 1 << list(randomPrimitives(60, 11)) << false;
+        QTest::newRow("a wide pen") << 4 << list(randomPrimitives(60, 12)) << false;
+        std::vector<Primitive> cleared = randomPrimitives(30, 13);
+        cleared.push_back({Primitive::Clear, 0, 0, 0, 0, 0x203040});
+        const std::vector<Primitive> after = randomPrimitives(30, 14);
+        cleared.insert(cleared.end(), after.begin(), after.end());
+        QTest::newRow("a clear among them") << 1 << list(cleared) << false;
+        // More than the log may hold for a 200 x 100 image (a quarter of
+        // its 80,000 bytes: about 1,700 points).
+        QTest::newRow("more than the log holds") << 2 << list(randomPrimitives(3000, 15)) << true;
+        std::vector<Primitive> pen = randomPrimitives(30, 16);
+        pen.push_back({Primitive::Pen, 3});
+        const std::vector<Primitive> wider = randomPrimitives(30, 17);
+        pen.insert(pen.end(), wider.begin(), wider.end());
+        QTest::newRow("a new pen among them") << 1 << list(pen) << true;
+    }
+    void aLentImageGetsEverythingDrawnMeanwhile()
+    {
+        QFETCH(int, pen);
+        QFETCH(QList<Primitive>, meanwhile);
+        QFETCH(bool, ownImage);
+        const std::vector<Primitive> before = randomPrimitives(40, 10);
+
+        surface::CanvasSurface straight;
+        straight.reset(QSize(200, 100), 1.0, tpp, Qt::lightGray);
+        straight.setPenWidth(pen);
+        straight.clear(0);
+        for (const Primitive &p : before)
+            p.drawOn(straight);
+        for (const Primitive &p : meanwhile)
+            p.drawOn(straight);
+
+        // The surface draws into memory of another's, as into a buffer that
+        // the window system reads.
+        fresh();
+        m_surface.setPenWidth(pen);
+        const auto viewOf = [](std::vector<uchar> &memory) {
+            return QImage(memory.data(), 200, 100, 200 * 4, QImage::Format_RGB32);
+        };
+        std::vector<uchar> lent(200 * 100 * 4);
+        std::memcpy(lent.data(), m_surface.image().constBits(), lent.size());
+        m_surface.drawInto(viewOf(lent));
+        for (const Primitive &p : before)
+            p.drawOn(m_surface);
+        m_surface.takeDirty();
+        const std::vector<uchar> handedOver = lent;
+
+        m_surface.lend();
+        for (const Primitive &p : meanwhile)
+            p.drawOn(m_surface);
+        QVERIFY2(lent == handedOver, "the lent image was written");
+        QCOMPARE(m_surface.isLent(), !ownImage);
+        QImage result;
+        if (ownImage) {
+            QVERIFY(m_surface.image().constBits() != lent.data());
+            result = m_surface.image();
+        } else {
+            QCOMPARE(m_surface.image().constBits(), lent.data());
+            std::vector<uchar> next = handedOver;
+            m_surface.drawInto(viewOf(next));
+            QVERIFY(!m_surface.isLent());
+            QCOMPARE(m_surface.image().constBits(), next.data());
+            result = m_surface.image().copy();
+        }
+        QCOMPARE(result, straight.image());
+        const QImage old = viewOf(const_cast<std::vector<uchar> &>(handedOver));
+        const QRegion dirty = m_surface.dirtyDeviceRegion();
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (result.pixel(x, y) != old.pixel(x, y))
+                    QVERIFY2(dirty.contains(QPoint(x, y)),
+                             qPrintable(QStringLiteral("(%1, %2) changed, not among the dirty tiles").arg(x).arg(y)));
+        // The region the canvas repaints is those tiles.
+        QCOMPARE(m_surface.takeDirty(), dirty);
+    }
+
+    // While the image is lent the owner hears of the log as it grows, at
+    // every logCallbackWords words, and may give an image to draw into from
+    // there: the log goes into it and the next primitive too.
+    void theOwnerHearsOfTheLogAsItGrows()
+    {
+        // Large enough for three callbacks within the log's bound.
+        m_surface.reset(QSize(256, 256), 1.0, tpp, Qt::lightGray);
+        m_surface.setPenWidth(1);
+        m_surface.clear(0);
+        const auto viewOf = [](std::vector<uchar> &memory) {
+            return QImage(memory.data(), 256, 256, 256 * 4, QImage::Format_RGB32);
+        };
+        std::vector<uchar> lent(256 * 256 * 4);
+        std::memcpy(lent.data(), m_surface.image().constBits(), lent.size());
+        m_surface.drawInto(viewOf(lent));
+        std::vector<uchar> next;
+        std::vector<std::size_t> heard;
+        m_surface.setLogCallback([&] {
+            heard.push_back(m_surface.logBytes());
+            if (heard.size() == 3) {
+                next = lent;
+                m_surface.drawInto(viewOf(next));
+            }
+        });
+        m_surface.lend();
+        // Points of three words each: three callbacks' worth and more.
+        const std::size_t points = surface::CanvasSurface::logCallbackWords + 10;
+        const auto at = [](std::size_t i) { return QPoint(int(i % 256), int(i / 256)); };
+        for (std::size_t i = 0; i < points; ++i)
+            m_surface.setPoint(float((at(i).x() + 0.5) * tpp), float((at(i).y() + 0.5) * tpp), red);
+        m_surface.setLogCallback({});
+        QCOMPARE(heard.size(), std::size_t(3));
+        const std::size_t words = surface::CanvasSurface::logCallbackWords;
+        // Each time the log has grown by the words, within a point (12 bytes).
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            const std::size_t grown = heard[i] - (i ? heard[i - 1] : 0);
+            QVERIFY2(grown >= words * 4 && grown < words * 4 + 12,
+                     qPrintable(QStringLiteral("heard after %1 more bytes").arg(grown)));
+        }
+        QVERIFY(!m_surface.isLent());
+        QCOMPARE(m_surface.logOverflows(), 0);
+        QCOMPARE(m_surface.image().constBits(), next.data());
+        // Every point drawn, those after the callback too.
+        for (std::size_t i = 0; i < points; ++i)
+            QCOMPARE(m_surface.image().pixelColor(at(i)), QColor(255, 0, 0));
     }
 
     void highDensityImagesKeepDevicePixels()
