@@ -242,35 +242,52 @@ void CanvasSurface::clear(engine::Colour background)
         record(LogClear, background, {});
         return;
     }
+    paintClear(background);
+}
+
+void CanvasSurface::setPoint(float x, float y, engine::Colour colour)
+{
+    if (m_lent)
+        record(LogPoint, colour, {x, y});
+    else
+        paintPoint(x, y, colour);
+}
+
+void CanvasSurface::drawLine(float x1, float y1, float x2, float y2, engine::Colour colour)
+{
+    if (m_lent)
+        record(LogLine, colour, {x1, y1, x2, y2});
+    else
+        paintLine(x1, y1, x2, y2, colour);
+}
+
+void CanvasSurface::drawCircle(float x, float y, float radius, engine::Colour colour)
+{
+    if (m_lent)
+        record(LogCircle, colour, {x, y, radius});
+    else
+        paintCircle(x, y, radius, colour);
+}
+
+void CanvasSurface::paintClear(engine::Colour background)
+{
     m_background = toRgb(background);
     m_image.fill(QColor(m_background));
     markDirty(m_image.rect());
 }
 
-void CanvasSurface::setPoint(float x, float y, engine::Colour colour)
+void CanvasSurface::paintPoint(float x, float y, engine::Colour colour)
 {
-    if (m_lent) {
-        record(LogPoint, colour, {x, y});
-        return;
-    }
     markDirty(raster().dot(toDevice(x, y), m_devicePen, toRgb(colour)));
 }
 
-void CanvasSurface::drawLine(float x1, float y1, float x2, float y2, engine::Colour colour)
+void CanvasSurface::paintLine(float x1, float y1, float x2, float y2, engine::Colour colour)
 {
-    if (m_lent) {
-        record(LogLine, colour, {x1, y1, x2, y2});
-        return;
-    }
     markDirty(raster().line(toDevice(x1, y1), toDevice(x2, y2), m_devicePen, toRgb(colour)));
 }
 
-void CanvasSurface::drawCircle(float x, float y, float radius, engine::Colour colour)
+void CanvasSurface::paintCircle(float x, float y, float radius, engine::Colour colour)
 {
-    if (m_lent) {
-        record(LogCircle, colour, {x, y, radius});
-        return;
-    }
     markDirty(raster().circle(toDevice(x, y), toDeviceLength(radius), m_devicePen, toRgb(colour)));
 }
 
@@ -284,10 +301,14 @@ void CanvasSurface::lend()
 
 void CanvasSurface::drawInto(QImage image)
 {
-    if (image.size() != m_imageSize || image.format() != QImage::Format_RGB32) {
+    if (image.size() != m_imageSize || image.format() != QImage::Format_RGB32)
         keepOwnImage();
-        return;
-    }
+    else
+        adopt(std::move(image));
+}
+
+void CanvasSurface::adopt(QImage image)
+{
     m_image = std::move(image);
     m_imageStride = m_image.bytesPerLine();
     std::vector<std::uint32_t> log = std::exchange(m_log, {});
@@ -301,8 +322,7 @@ void CanvasSurface::drawInto(QImage image)
 void CanvasSurface::keepOwnImage()
 {
     // A deep copy: the image may be a view of memory that goes away.
-    QImage own = m_image.copy();
-    drawInto(std::move(own));
+    adopt(m_image.copy());
 }
 
 void CanvasSurface::settleLog()
@@ -337,19 +357,19 @@ void CanvasSurface::replay(const std::vector<std::uint32_t> &log)
         const engine::Colour colour = log[i] & 0xffffff;
         switch (LogKind(log[i] >> 24)) {
         case LogClear:
-            clear(colour);
+            paintClear(colour);
             i += 1;
             break;
         case LogPoint:
-            setPoint(value(i + 1), value(i + 2), colour);
+            paintPoint(value(i + 1), value(i + 2), colour);
             i += 3;
             break;
         case LogLine:
-            drawLine(value(i + 1), value(i + 2), value(i + 3), value(i + 4), colour);
+            paintLine(value(i + 1), value(i + 2), value(i + 3), value(i + 4), colour);
             i += 5;
             break;
         case LogCircle:
-            drawCircle(value(i + 1), value(i + 2), value(i + 3), colour);
+            paintCircle(value(i + 1), value(i + 2), value(i + 3), colour);
             i += 4;
             break;
         }

@@ -136,7 +136,17 @@ private:
     // the bits of floats.
     enum LogKind : std::uint32_t { LogClear, LogPoint, LogLine, LogCircle };
     void record(LogKind kind, engine::Colour colour, std::initializer_list<float> values);
+    // The primitives drawn into the image, whether it is lent or not: what
+    // the public ones do on an image of the surface's, and what the log
+    // replays.
+    void paintClear(engine::Colour background);
+    void paintPoint(float x, float y, engine::Colour colour);
+    void paintLine(float x1, float y1, float x2, float y2, engine::Colour colour);
+    void paintCircle(float x, float y, float radius, engine::Colour colour);
     void replay(const std::vector<std::uint32_t> &log);
+    // Draws into image from now on, the log drawn into it first; image holds
+    // the pixels of image() (drawInto, keepOwnImage).
+    void adopt(QImage image);
     // Draws the log into an image of the surface's own when the image is
     // lent: before a change of what the log's twips mean.
     void settleLog();

@@ -57,13 +57,13 @@ bool everyBufferHolds(const QImage &image)
     const std::size_t pixels = std::size_t(image.width()) * std::size_t(image.height());
     const auto *wanted = reinterpret_cast<const quint32 *>(image.constBits());
     const std::vector<Mapping> buffers = canvasBuffers();
-    return !buffers.empty() && image.bytesPerLine() == image.width() * 4
-           && std::all_of(buffers.begin(), buffers.end(), [&](const Mapping &m) {
-                  const auto *held = reinterpret_cast<const quint32 *>(m.start);
-                  return m.bytes >= pixels * 4
-                         && std::equal(held, held + pixels, wanted,
-                                       [](quint32 a, quint32 b) { return ((a ^ b) & 0xffffff) == 0; });
-              });
+    return !buffers.empty() && image.bytesPerLine() == qsizetype(image.width()) * 4
+        && std::all_of(buffers.begin(), buffers.end(), [&](const Mapping &m) {
+               const auto *held = reinterpret_cast<const quint32 *>(m.start);
+               return m.bytes >= pixels * 4 && std::equal(held, held + pixels, wanted, [](quint32 a, quint32 b) {
+                          return ((a ^ b) & 0xffffff) == 0;
+                      });
+           });
 }
 
 // Stops a process (SIGSTOP) at the next paint event of a widget, before the
@@ -132,23 +132,25 @@ private slots:
         // may only where weston came so late that the log passed its bound
         // (a machine so busy that weston waits for a CPU).
         QVERIFY2(form.surface().mostLogBytes() > 0, "the canvas never had to log what it drew");
-        QVERIFY2(form.mostFullScreenImages() <= 2 || form.surface().logOverflows() > 0,
-                 qPrintable(QStringLiteral("%1 full-screen images at once, the log never full")
-                                .arg(form.mostFullScreenImages())));
+        QVERIFY2(
+            form.mostFullScreenImages() <= 2 || form.surface().logOverflows() > 0,
+            qPrintable(
+                QStringLiteral("%1 full-screen images at once, the log never full").arg(form.mostFullScreenImages())));
 
         bool held = false;
         QImage kept;
         QTimer::singleShot(0, &form, [&] {
             held = waitInModalLoop([&] {
                 return !form.surface().isDirty() && !form.surface().isLent() && form.fullScreenImages() == 2
-                       && everyBufferHolds(form.surface().image());
+                    && everyBufferHolds(form.surface().image());
             });
             kept = form.surface().image().copy();
         });
         QTRY_VERIFY(!kept.isNull());
-        QVERIFY2(held, qPrintable(QStringLiteral("not every buffer of the canvas holds its whole image (%1 full-screen "
-                                                 "images)")
-                                      .arg(form.fullScreenImages())));
+        QVERIFY2(held,
+                 qPrintable(QStringLiteral("not every buffer of the canvas holds its whole image (%1 full-screen "
+                                           "images)")
+                                .arg(form.fullScreenImages())));
         QCOMPARE(form.presenterBuffers(), 2);
         // The ring (about 420 pixels round), not only the black background.
         int drawn = 0;
@@ -197,9 +199,10 @@ private slots:
         QTest::qWait(200);
         const std::uint64_t stepsLater = form.stepper().stepCount();
         QCOMPARE(::kill(weston, SIGCONT), 0);
-        QVERIFY2(ownImage, qPrintable(QStringLiteral("%1 full-screen images with the compositor stopped, log %2 bytes")
-                                          .arg(form.fullScreenImages())
-                                          .arg(form.surface().logBytes())));
+        QVERIFY2(ownImage,
+                 qPrintable(QStringLiteral("%1 full-screen images with the compositor stopped, log %2 bytes")
+                                .arg(form.fullScreenImages())
+                                .arg(form.surface().logBytes())));
         QVERIFY(!form.surface().isLent());
         // Not throttled: the run drew on all the while.
         QVERIFY2(stepsOwn >= stepsWhenStopped && stepsLater > stepsOwn,
@@ -209,7 +212,7 @@ private slots:
         QTimer::singleShot(0, &form, [&] {
             held = waitInModalLoop([&] {
                 return !form.surface().isDirty() && !form.surface().isLent() && form.fullScreenImages() == 2
-                       && everyBufferHolds(form.surface().image());
+                    && everyBufferHolds(form.surface().image());
             });
         });
         QTRY_VERIFY(held);

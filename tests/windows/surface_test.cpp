@@ -826,9 +826,9 @@ private slots:
         fresh();
         m_surface.setPenWidth(pen);
         const auto viewOf = [](std::vector<uchar> &memory) {
-            return QImage(memory.data(), 200, 100, 200 * 4, QImage::Format_RGB32);
+            return QImage(memory.data(), 200, 100, qsizetype(200) * 4, QImage::Format_RGB32);
         };
-        std::vector<uchar> lent(200 * 100 * 4);
+        std::vector<uchar> lent(std::size_t(200) * 100 * 4);
         std::memcpy(lent.data(), m_surface.image().constBits(), lent.size());
         m_surface.drawInto(viewOf(lent));
         for (const Primitive &p : before)
@@ -875,9 +875,9 @@ private slots:
         m_surface.setPenWidth(1);
         m_surface.clear(0);
         const auto viewOf = [](std::vector<uchar> &memory) {
-            return QImage(memory.data(), 256, 256, 256 * 4, QImage::Format_RGB32);
+            return QImage(memory.data(), 256, 256, qsizetype(256) * 4, QImage::Format_RGB32);
         };
-        std::vector<uchar> lent(256 * 256 * 4);
+        std::vector<uchar> lent(std::size_t(256) * 256 * 4);
         std::memcpy(lent.data(), m_surface.image().constBits(), lent.size());
         m_surface.drawInto(viewOf(lent));
         std::vector<uchar> next;
