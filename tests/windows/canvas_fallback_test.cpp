@@ -103,16 +103,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-        {
-            const PaintCounter paints(&form);
-            // The same ring over and over: every step draws on the screen.
-            PatternSettings ring;
-            ring.progression = 0;
-            pressReady(form, ring);
-            // Frames keep going out: the canvas did not stop at the frame
-            // whose buffer could not be made.
-            QTRY_VERIFY_WITH_TIMEOUT(paints.count() >= 10, 10000);
-        }
+        // Frames keep going out: the canvas did not stop at the frame whose
+        // buffer could not be made.
+        QVERIFY(runRingForFrames(form, 10));
         QVERIFY(form.stepper().stepCount() > 1000);
 
         bool held = false;

@@ -114,17 +114,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-        {
-            const PaintCounter paints(&form);
-            // The same ring over and over: every step draws on the screen
-            // (the design-time settings spiral out of it).
-            PatternSettings ring;
-            ring.progression = 0;
-            pressReady(form, ring);
-            // Frames keep going out as the compositor shows them: a presenter
-            // that never heard a frame was shown would stop after the first.
-            QTRY_VERIFY_WITH_TIMEOUT(paints.count() >= 60, 10000);
-        }
+        // Frames keep going out as the compositor shows them: a presenter
+        // that never heard a frame was shown would stop after the first.
+        QVERIFY(runRingForFrames(form, 60));
         QVERIFY(form.stepper().stepCount() > 1000);
         // weston's pixman renderer gives a buffer back only at its repaint
         // after the next one came: the canvas drew on meanwhile, into
@@ -179,13 +171,7 @@ private slots:
         form.Form_Load();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        {
-            const PaintCounter paints(&form);
-            PatternSettings ring;
-            ring.progression = 0;
-            pressReady(form, ring);
-            QTRY_VERIFY_WITH_TIMEOUT(paints.count() >= 10, 10000);
-        }
+        QVERIFY(runRingForFrames(form, 10));
         // Stopped as a frame is about to go out: the compositor has shown the
         // last one and sent all it had to say about it (the buffer given
         // back at its repaint, then the frame callback), and now holds the

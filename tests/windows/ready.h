@@ -1,8 +1,12 @@
 #pragma once
 
+#include "canvaswatch.h"
+
 #include "canvas/form1.h"
 #include "dialog/form2.h"
 #include "engine/patternsettings.h"
+
+#include <QTest>
 
 // "Ready!" as the user presses it: the canvas's Pattern Maker shows
 // `settings`, and its "Ready!" writes them into the canvas's pattern
@@ -16,4 +20,16 @@ inline Form2 &pressReady(Form1 &canvas, const PatternSettings &settings = {})
     dialog->setSettings(settings);
     dialog->Command1_Click();
     return *dialog;
+}
+
+// "Ready!" for the same ring drawn over and over, so that every step draws
+// on the screen (the design-time settings spiral out of it); true once the
+// canvas has painted `frames` times, false if it has not within 10 s.
+inline bool runRingForFrames(Form1 &canvas, int frames)
+{
+    const PaintCounter paints(&canvas);
+    PatternSettings ring;
+    ring.progression = 0;
+    pressReady(canvas, ring);
+    return QTest::qWaitFor([&] { return paints.count() >= frames; }, 10000);
 }
