@@ -2,7 +2,9 @@
 # Runs Quorlith's benchmark offscreen, then where users draw: on private Xvfb
 # servers with openbox at 1024 x 768, 3840 x 2160 and 7680 x 4320, and as a
 # native Wayland client of a headless weston at 1024 x 768 and 3840 x 2160;
-# then the soak (bench/soak.sh). bench/README.md says what each figure means.
+# then as a native Wayland client of mutter and of KWin, each nested in an
+# Xvfb as the end-to-end tests run them, at the same two sizes; then the
+# soak (bench/soak.sh). bench/README.md says what each figure means.
 #
 #   bench/run.sh [BUILD_DIR]    BUILD_DIR defaults to $QUORLITH_BUILD_DIR or
 #                               build; it is configured (Release) when it does
@@ -12,18 +14,20 @@
 # Environment: QUORLITH_BENCH_SECONDS, the length of each event-loop
 # measurement (default 1); QUORLITH_SOAK_SECONDS, how long the soak draws in
 # each mode (default 600); QUORLITH_BENCH_SYSTEMS, which of offscreen, xvfb,
-# weston and soak to run (default all four, for example "weston" alone).
+# weston, mutter, kwin and soak to run (default all, for example "weston"
+# alone).
 set -euo pipefail
 
 SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${1:-${QUORLITH_BUILD_DIR:-$SOURCE_DIR/build}}
 SECONDS_EACH=${QUORLITH_BENCH_SECONDS:-1}
 SOAK_SECONDS=${QUORLITH_SOAK_SECONDS:-600}
-SYSTEMS=" ${QUORLITH_BENCH_SYSTEMS:-offscreen xvfb weston soak} "
+SYSTEMS=" ${QUORLITH_BENCH_SYSTEMS:-offscreen xvfb weston mutter kwin soak} "
 # The screens of the window-system runs.
 XVFB_SCREENS=(1024x768 3840x2160 7680x4320)
 WESTON_SCREENS=(1024x768 3840x2160)
-# How long weston may take to open its socket, in seconds.
+NESTED_SCREENS=(1024x768 3840x2160)
+# How long a compositor may take to open its socket, in seconds.
 START_TIMEOUT=20
 
 if [[ ! -f $BUILD_DIR/CMakeCache.txt ]]; then
@@ -89,22 +93,58 @@ on_xvfb() { # WIDTHxHEIGHT benchmark-options...
 # The benchmark as a native Wayland client of a headless weston (drawing with
 # pixman, as without a GPU) whose one output has the given size.
 on_weston() { # WIDTHxHEIGHT benchmark-options...
-    local screen=$1 socket=wl-bench-$1 deadline=$((SECONDS + START_TIMEOUT))
+    local screen=$1 socket=wl-bench-$1
     shift
     "$WESTON" --backend=headless-backend.so --use-pixman --width="${screen%x*}" --height="${screen#*x}" \
         --socket="$socket" --idle-time=0 >"$WORK_DIR/weston-$screen.log" 2>&1 &
-    local weston_pid=$!
-    STARTED+=("$weston_pid")
-    # Clients may connect once the socket is there.
+    STARTED+=("$!")
+    wait_for_socket "$!" "$socket" "$WORK_DIR/weston-$screen.log"
+    WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland run_bench "$WORK_DIR/wayland-$screen.log" "$@"
+    stop_started
+}
+
+# Returns once the compositor pid has opened socket, where clients may
+# connect; fails with its log when it ends first or takes too long.
+wait_for_socket() { # pid socket log
+    local pid=$1 socket=$2 log=$3 deadline=$((SECONDS + START_TIMEOUT))
     until [[ -S $XDG_RUNTIME_DIR/$socket ]]; do
-        if ! kill -0 "$weston_pid" 2>/dev/null || ((SECONDS >= deadline)); then
-            echo "weston did not open its socket $socket within $START_TIMEOUT s:" >&2
-            cat "$WORK_DIR/weston-$screen.log" >&2
+        if ! kill -0 "$pid" 2>/dev/null || ((SECONDS >= deadline)); then
+            echo "the compositor did not open its socket $socket within $START_TIMEOUT s:" >&2
+            cat "$log" >&2
             exit 1
         fi
         sleep 0.02
     done
-    WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland run_bench "$WORK_DIR/wayland-$screen.log" "$@"
+}
+
+# The benchmark as a native Wayland client of mutter or KWin, each nested in
+# an Xvfb of its own (its output a window there) with a session bus of its
+# own, as the end-to-end tests run them (tests/e2e/harness/desktops.py).
+# Both composite with OpenGL drawn in software here, and both keep a buffer
+# until their next repaint after the next one came.
+on_nested() { # mutter|kwin WIDTHxHEIGHT benchmark-options...
+    local compositor=$1 screen=$2 socket=wl-bench-$1-$2 log=$WORK_DIR/$1-$2.log
+    shift 2
+    start_xvfb "$WORK_DIR" "${screen}x24"
+    STARTED+=("$xvfb_pid")
+    local -x DISPLAY=$xvfb_display
+    local bus
+    bus=$("$(program dbus-daemon)" --session --fork --print-address=1 --print-pid=1)
+    STARTED+=("${bus##*$'\n'}")
+    local -x DBUS_SESSION_BUS_ADDRESS=${bus%%$'\n'*}
+    if [[ $compositor == mutter ]]; then
+        MUTTER_DEBUG_DUMMY_MODE_SPECS=$screen "$(program mutter)" --nested --wayland --no-x11 \
+            --wayland-display="$socket" >"$log" 2>&1 &
+    else
+        # The installed binary carries file capabilities, which a process
+        # here may not take; a copy has none.
+        cp "$(program kwin_wayland)" "$WORK_DIR/kwin_wayland"
+        "$WORK_DIR/kwin_wayland" --x11-display "$DISPLAY" --width "${screen%x*}" --height "${screen#*x}" \
+            --socket "$socket" >"$log" 2>&1 &
+    fi
+    STARTED+=("$!")
+    wait_for_socket "$!" "$socket" "$log"
+    WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland run_bench "$WORK_DIR/wayland-$compositor-$screen.log" "$@"
     stop_started
 }
 
@@ -131,6 +171,15 @@ for screen in "${WESTON_SCREENS[@]}"; do
     sections=c
     [[ $screen == "${WESTON_SCREENS[0]}" ]] && sections=cf
     on_weston "$screen" --sections "$sections"
+done
+
+for compositor in mutter kwin; do
+    [[ $SYSTEMS == *" $compositor "* ]] || continue
+    for screen in "${NESTED_SCREENS[@]}"; do
+        echo
+        echo "== $compositor $screen, nested in Xvfb; native Wayland client"
+        on_nested "$compositor" "$screen" --sections c
+    done
 done
 
 if [[ $SYSTEMS == *" soak "* ]]; then
