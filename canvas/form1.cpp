@@ -56,11 +56,10 @@ Form1::Form1(QWidget *parent)
     // The surface's image is the pattern's one full-screen copy, and the
     // canvas shows it itself rather than through Qt's backing store. On X11
     // the window system keeps nothing of a window, so no second copy is kept;
-    // on Wayland the compositor reads buffers the
-    // canvas hands it, the surface draws into one of them, and only what
-    // changed is copied from one into the other (Qt's
-    // backing store copies a whole screen a frame while the compositor holds
-    // the last one). Elsewhere the backing store shows it.
+    // on Wayland the compositor reads buffers the canvas hands it, the surface
+    // draws into one of them, and only what changed is copied from one into
+    // the other (Qt's backing store copies a whole screen a frame while the
+    // compositor holds the last one). Elsewhere the backing store shows it.
     usePresenter(desktop::presentImagesItself(this));
     setFocusPolicy(Qt::StrongFocus);
     // The design size until Form_Load sizes the window to the screen.

@@ -80,12 +80,14 @@ public:
     }
 };
 
-// An image presenter for window, or null where Qt's backing store is the
-// way to show it: neither X11 nor Wayland, a screen whose windows' pixels
-// are not 32-bit RGB as a Format_RGB32 image holds them, a fractional scale
-// on Wayland, or a build without Qt's private interface (Wayland). It does not make the window's native window: the
-// owner makes it once the window is sized and in its state. With a presenter the window paints on screen
-// (Qt::WA_PaintOnScreen, no paint engine) and calls put from its paint events.
+// An image presenter for window, or null where Qt's backing store is the way
+// to show it: neither X11 nor Wayland, a screen whose windows' pixels are
+// not 32-bit RGB as a Format_RGB32 image holds them, a fractional scale on
+// Wayland, or a build without Qt's private interface (Wayland). It does not
+// make the window's native window: the owner makes it once the window is
+// sized and in its state. With a presenter the window paints on screen
+// (Qt::WA_PaintOnScreen, no paint engine) and calls put from its paint
+// events.
 std::unique_ptr<ImagePresenter> presentImagesItself(QWidget *window);
 
 } // namespace desktop

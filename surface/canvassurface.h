@@ -93,12 +93,13 @@ public:
     //
     // The log stands in for an image of the surface's own, and is kept only
     // while it is far smaller than one: once it holds more than maxLogShare
-    // of the image's bytes (a compositor that holds both buffers and gives
-    // nothing back, as one may while the window is hidden), which it would
-    // pass for as long as the run draws, the surface copies image() into an
-    // ordinary image, draws the log into that and goes on there. So do a
-    // new pen, origin or size while the image is lent, since the log keeps
-    // twips and these change how twips reach pixels.
+    // of the image's bytes (the window system kept both buffers longer than
+    // that took: some keep the one shown and the one handed over until
+    // their next repaint, and one may keep a hidden window's for good), the
+    // surface copies image() into an ordinary image, draws the log into that
+    // and goes on there; the steps never wait. So do a new pen, origin or
+    // size while the image is lent, since the log keeps twips and these
+    // change how twips reach pixels.
     void lend();
     bool isLent() const { return m_lent; }
     void drawInto(QImage image);

@@ -118,11 +118,12 @@ private slots:
         // that never heard a frame was shown would stop after the first.
         QVERIFY(runRingForFrames(form, 60));
         QVERIFY(form.stepper().stepCount() > 1000);
-        // weston's pixman renderer gives a buffer back only at its repaint
-        // after the next one came: the canvas drew on meanwhile, into
-        // neither, and no third image of the window's size appeared; one
-        // may only where weston came so late that the log passed its bound
-        // (a machine so busy that weston waits for a CPU).
+        // weston gives a buffer back only once it has the next one (weston 14
+        // only at its repaint after that): the canvas drew on meanwhile, into
+        // neither, and no third image of the window's size appeared; one may
+        // only where weston kept both longer than the log's bound lasts
+        // (weston 14 at its slower repaints, or a machine so busy that weston
+        // waits for a CPU).
         QVERIFY2(form.surface().mostLogBytes() > 0, "the canvas never had to log what it drew");
         QVERIFY2(
             form.mostFullScreenImages() <= 2 || form.surface().logOverflows() > 0,
