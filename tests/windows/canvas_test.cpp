@@ -311,10 +311,11 @@ private slots:
         form.Form_Load();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const PaintCounter paints(&form);
-        pressReady(form);
-        // Repaints come at the display's pace while the run draws.
-        QTRY_VERIFY(paints.count() >= 3);
+        // Repaints come at the display's pace while the run draws. The ring
+        // draws for good: the design-time run finishes its picture within a
+        // fraction of a second and rests, and a busy X server may show only
+        // a frame or two of it before then.
+        QVERIFY(runRingForFrames(form, 3));
     }
 
     // The canvas repaints only the tiles that changed; what it shows must
